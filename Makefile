@@ -1,0 +1,49 @@
+# Set-up and everyday commands. `make run` plays the demo, `make test` runs every test.
+PACKAGES := g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-ttf-dev libopenmpt-dev \
+            fonts-liberation2 libpng-dev libgtest-dev libbenchmark-dev \
+            xvfb xauth xdotool ffmpeg openmpt123 sox imagemagick
+BUILD := build
+ASAN_BUILD := build-asan
+JOBS ?= $(shell nproc)
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+CTEST_FLAGS := --output-on-failure -j $(JOBS) --timeout 900
+
+.PHONY: deps build run test test-plain test-asan bench clean
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+		echo "installing:" $$missing; \
+		$(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	fi
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(ASAN_BUILD)/build.ninja:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRELO_SANITIZE=ON \
+		-DMIRELO_RANGECHECK=ON -DMIRELO_BENCHMARKS=OFF
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/mirelo $(ARGS)
+
+test: test-plain test-asan
+
+test-plain: build
+	cd $(BUILD) && ctest $(CTEST_FLAGS)
+
+# A sanitizer report aborts the program (no recovery), which fails its test.
+test-asan: deps $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+		UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest $(CTEST_FLAGS)
+
+bench: build
+	for b in $(BUILD)/bench_*; do $$b --benchmark_min_time=0.2; done
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,15 @@
+// The two synthesizer patch sets as stored 694-byte little-endian records,
+// serialized at compile time from the readable descriptions in patches*.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "data/modules.h"
+#include "synth/synth.h"
+
+namespace mirelo {
+
+extern const std::uint8_t Module1Patches[module1_sample_count][patch_size];
+extern const std::uint8_t Module2Patches[module2_sample_count][patch_size];
+
+} // namespace mirelo
