@@ -11,3 +11,12 @@ int tool_frame(int argc, char** argv);        // frame --module 1|2 --at ORDER:R
 int tool_storyboard(int argc, char** argv);   // storyboard OUT.png
 
 } // namespace mirelo
+
+namespace mirelo {
+
+// Starts the headless platform with no sinks and runs the program's start-up and
+// precalculation, so that every buffer holds what the program makes. False with
+// the reason on stderr. Call once per process.
+bool tool_precalculate();
+
+} // namespace mirelo
