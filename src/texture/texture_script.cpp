@@ -1,0 +1,393 @@
+// The texture script operations and the interpreter that runs a script into a
+// destination texture. Every random draw comes from the shared generator in the
+// order written here: the textures depend on that sequence.
+#include "texture/texture.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "shell/shell.h"
+
+namespace mirelo {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// Scripts are fixed data; a zero modulus is a fault in them, found at the first run.
+void check_modulus(const char* operation, int value)
+{
+    if (value == 0)
+        fatal("%s: a modulus argument is 0", operation);
+}
+
+std::uint8_t* destination_bytes() { return reinterpret_cast<std::uint8_t*>(texture_destination); }
+
+void copy_destination_to_work()
+{
+    std::memcpy(WorkTexture, texture_destination, sizeof(Pixel) * std::size_t(texture_pixels));
+}
+
+// ---------------------------------------------------------------- plasma
+
+int plasma_roughness = 0, plasma_max = 1;   // the running plasma's arguments
+
+int plasma_height(int x, int y) { return get_work_blue(x, y); }
+
+void plasma_edge_point(int xa, int ya, int x, int y, int xb, int yb)
+{
+    if (plasma_height(x, y) != 0)
+        return;
+    // Points on x = W or y = H read as unset: they draw their random value all the
+    // same, and put_work_gray drops the result.
+    int distance = std::abs(xa - xb) + std::abs(ya - yb);
+    int r = random_next() % 10 - 5;
+    int v = (50 * (plasma_height(xa, ya) + plasma_height(xb, yb)) + distance * r * plasma_roughness) / 100;
+    if (v < 1)
+        v = 1;
+    if (v >= plasma_max)
+        v = plasma_max;
+    put_work_gray(x, y, std::uint8_t(v));
+}
+
+void plasma_subdivide(int x0, int y0, int x1, int y1)
+{
+    // The last quarter continues in this loop; the other three recurse (depth log2 of the size).
+    while (x1 - x0 >= 2 || y1 - y0 >= 2) {
+        const int xm = (x0 + x1) / 2, ym = (y0 + y1) / 2;
+        plasma_edge_point(x0, y0, xm, y0, x1, y0);
+        plasma_edge_point(x1, y0, x1, ym, x1, y1);
+        plasma_edge_point(x0, y1, xm, y1, x1, y1);
+        plasma_edge_point(x0, y0, x0, ym, x0, y1);
+        if (plasma_height(xm, ym) == 0)
+            put_work_gray(xm, ym, std::uint8_t((plasma_height(x0, y0) + plasma_height(x1, y0) +
+                                                plasma_height(x1, y1) + plasma_height(x0, y1)) / 4));
+        plasma_subdivide(x0, y0, xm, ym);
+        plasma_subdivide(xm, y0, x1, ym);
+        plasma_subdivide(x0, ym, xm, y1);
+        x0 = xm;
+        y0 = ym;
+    }
+}
+
+// ---------------------------------------------------------------- hsv
+
+// One pixel's bytes B, G, R as the first, second and third component; singles on entry and exit.
+void hsv_adjust_pixel(std::uint8_t* bytes, double hue_turn, double saturation_scale, double value_scale)
+{
+    const float c[3] = {float(bytes[0]), float(bytes[1]), float(bytes[2])};
+    double v = c[0], m = c[0];
+    for (float ck : c) {
+        if (ck > v) v = ck;
+        if (ck < m) m = ck;
+    }
+    double s = v != 0.0 ? (v - m) / v : 0.0;
+    double h = -1.0;
+    if (s != 0.0) {
+        const double d = v - m;
+        const double e0 = v - c[0], e1 = v - c[1], e2 = v - c[2];
+        if (c[0] == v)
+            h = (e2 - e1) / d;
+        else if (c[1] == v)
+            h = 2.0 + (e0 - e2) / d;
+        else
+            h = 4.0 + (e1 - e0) / d;
+        h *= 60.0;
+        while (h < 0.0) h += 360.0;
+        while (h >= 360.0) h -= 360.0;
+    }
+
+    h += hue_turn;
+    s *= saturation_scale;
+    if (s > 1.0) s = 1.0;
+    v *= value_scale;
+    if (v > 255.0) v = 255.0;
+    while (h < 0.0) h += 360.0;
+    while (h >= 360.0) h -= 360.0;
+
+    float out[3];
+    if (s == 0.0) {
+        out[0] = out[1] = out[2] = float(v);
+    } else {
+        const double sector = h / 60.0;
+        const int k = int(std::floor(sector));
+        const double f = sector - k;
+        const float p = float(v * (1.0 - s)), q = float(v * (1.0 - s * f)), t = float(v * (1.0 - s * (1.0 - f)));
+        const float vv = float(v);
+        switch (k) {
+        case 0:  out[0] = vv; out[1] = t;  out[2] = p;  break;
+        case 1:  out[0] = q;  out[1] = vv; out[2] = p;  break;
+        case 2:  out[0] = p;  out[1] = vv; out[2] = t;  break;
+        case 3:  out[0] = p;  out[1] = q;  out[2] = vv; break;
+        case 4:  out[0] = t;  out[1] = p;  out[2] = vv; break;
+        default: out[0] = vv; out[1] = p;  out[2] = q;  break;
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        bytes[i] = std::uint8_t(truncate_to_int(out[i] > 255.0f ? 255.0 : double(out[i])));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- generators
+
+void plasma(int seed, int roughness, int max, std::uint8_t mode)
+{
+    check_modulus("plasma", max);
+    clear_work_texture();
+    random_seed(std::uint32_t(seed));
+    plasma_roughness = roughness;
+    plasma_max = max;
+    const int w = texture_width, h = texture_height;
+    // Three draws, in this order, written as separate statements so that no compiler
+    // may reorder them.
+    int v = random_next() % max;
+    put_work_gray(0, 0, std::uint8_t(v));
+    v = random_next() % max;
+    put_work_gray(w / 2, h / 2, std::uint8_t(v));
+    v = random_next() % max;
+    put_work_gray(w / 2 + w / 4, h / 2 + h / 4, std::uint8_t(v));
+    plasma_subdivide(0, 0, w, h);
+    blend_texture(mode, WorkTexture);
+}
+
+void light_spots(int count, int size_range, int size_min, int red_floor, int green_floor, int blue_floor,
+                 std::uint8_t mode)
+{
+    check_modulus("light_spots", size_range);
+    check_modulus("light_spots", 256 - red_floor);
+    check_modulus("light_spots", 256 - green_floor);
+    check_modulus("light_spots", 256 - blue_floor);
+    clear_work_texture();
+    for (int i = 0; i < count; ++i) {
+        int db = random_next() % (256 - blue_floor);
+        int dg = random_next() % (256 - green_floor);
+        int dr = random_next() % (256 - red_floor);
+        int size = std::int16_t(size_min + random_next() % size_range);
+        int y = random_next() % texture_height;
+        int x = random_next() % texture_width;
+        add_light_spot(x, y, size, db, dg, dr);
+    }
+    blend_texture(mode, WorkTexture);
+}
+
+void blocks(int block_w, int block_h, int red_max, int green_max, int blue_max, std::uint8_t mode)
+{
+    check_modulus("blocks", red_max);
+    check_modulus("blocks", green_max);
+    check_modulus("blocks", blue_max);
+    if (block_w <= 0 || block_h <= 0)
+        fatal("blocks: block size %d x %d", block_w, block_h);
+    clear_work_texture();
+    for (int by = 0; by < texture_height; by += block_h)
+        for (int bx = 0; bx < texture_width; bx += block_w) {
+            int r = random_next() % red_max;
+            int g = random_next() % green_max;
+            int b = random_next() % blue_max;
+            for (int y = by; y < by + block_h; ++y)
+                for (int x = bx; x < bx + block_w; ++x)
+                    draw_work_span(x, y, b, g, r, 1);
+        }
+    blend_texture(mode, WorkTexture);
+}
+
+void random_walks(int count, int steps_max, int spread, int blue_shift, int green_shift, int red_shift,
+                  std::uint8_t mode)
+{
+    check_modulus("random_walks", steps_max);
+    check_modulus("random_walks", spread);
+    clear_work_texture();
+    for (int i = 0; i < count; ++i) {
+        int len = random_next() % 5 + 1;
+        int steps = random_next() % steps_max;
+        int y = random_next() % texture_height;
+        int x = random_next() % texture_width;
+        // 8-bit shifts: the count is taken modulo 32 as the processor does, and
+        // anything of 8 or more leaves 0.
+        int b = ((i & 255) << (blue_shift & 31)) & 255;
+        int g = ((i & 255) << (green_shift & 31)) & 255;
+        int r = ((i & 255) << (red_shift & 31)) & 255;
+        for (int s = 0; s < steps; ++s) {
+            draw_work_span(x, y, b, g, r, len);
+            int a = random_next() % spread + 1;
+            int c = random_next() % spread + 1;
+            x += random_next() % a + 1 > a / 2 ? 1 : -1;
+            y += random_next() % c + 1 > c / 2 ? 1 : -1;
+        }
+    }
+    blend_texture(mode, WorkTexture);
+}
+
+// ---------------------------------------------------------------- filters
+
+void mirror4(int x0, int y0)
+{
+    const int w = texture_width, h = texture_height, hw = w / 2, hh = h / 2;
+#ifdef MIRELO_RANGECHECK
+    if (x0 < 0 || y0 < -1 || x0 + hw > w || y0 + 1 + hh > h)
+        fatal("mirror4: block at (%d, %d) leaves the %d x %d texture", x0, y0 + 1, w, h);
+#endif
+    Pixel* dest = texture_destination;
+    for (int r = 0; r < hh; ++r)
+        std::memcpy(&WorkTexture[r * hw], &dest[(y0 + 1 + r) * w + x0], sizeof(Pixel) * std::size_t(hw));
+    for (int r = 0; r < hh; ++r)
+        for (int c = 0; c < hw; ++c) {
+            const Pixel v = WorkTexture[r * hw + c];
+            dest[r * w + c] = v;
+            dest[r * w + w - 1 - c] = v;
+            dest[(h - 1 - r) * w + c] = v;
+            dest[(h - 1 - r) * w + w - 1 - c] = v;
+        }
+}
+
+void scale_rgb(int red_pct, int green_pct, int blue_pct)
+{
+    std::uint8_t* bytes = destination_bytes();
+    const int pct[3] = {blue_pct, green_pct, red_pct};
+    for (int i = 0; i < texture_pixels; ++i, bytes += 4)
+        for (int c = 0; c < 3; ++c) {
+            int v = bytes[c] * pct[c] / 100;
+            bytes[c] = std::uint8_t(v > 255 ? 255 : v);
+        }
+}
+
+void invert_texture()
+{
+    for (int i = 0; i < texture_pixels; ++i)
+        texture_destination[i] = ~texture_destination[i];
+}
+
+namespace {
+// The terms that depend on x alone, once per column; U and V add their terms in the written order.
+double WarpColumnU[max_texture_pixels], WarpColumnV[max_texture_pixels];
+} // namespace
+
+void sine_warp(int a1, int f1, int a2, int f2, int a3, int a4)
+{
+    copy_destination_to_work();
+    const int w = texture_width, h = texture_height;
+    for (int x = 0; x < w; ++x) {
+        WarpColumnU[x] = a1 * std::sin(pi * f1 * x / (16.0 * w));
+        WarpColumnV[x] = a4 * std::sin(pi * f1 * x / (16.0 * h));
+    }
+    for (int y = 0; y < h; ++y) {
+        const double row_u = a3 * std::sin(pi * f2 * y / (16.0 * w));
+        const double row_v = a2 * std::sin(pi * f2 * y / (16.0 * h));
+        Pixel* dest = &texture_destination[y * w];
+        for (int x = 0; x < w; ++x) {
+            const std::int64_t u = truncate_to_int(y + WarpColumnU[x] + row_u);
+            const std::int64_t v = truncate_to_int(x + row_v + WarpColumnV[x]);
+            const int column = int((u < 0 ? -u : u) % w), row = int((v < 0 ? -v : v) % h);
+            dest[x] = WorkTexture[row * w + column];
+        }
+    }
+}
+
+void spotlight(int cx, int cy, int radius)
+{
+    std::uint8_t* bytes = destination_bytes();
+    for (int y = 0; y < texture_height; ++y)
+        for (int x = 0; x < texture_width; ++x, bytes += 4) {
+            const double dx = x - cx, dy = y - cy;
+            int t = truncate_to_int(radius - std::sqrt(dx * dx + dy * dy));
+            t = t < 0 ? 0 : t > 127 ? 127 : t;
+            const std::uint8_t* light = &BlendTable[t * 256];
+            bytes[0] = light[bytes[0]];
+            bytes[1] = light[bytes[1]];
+            bytes[2] = light[bytes[2]];
+        }
+}
+
+void emboss(int bias)
+{
+    copy_destination_to_work();
+    const int stride = texture_stride;
+    const std::uint8_t* copy = reinterpret_cast<const std::uint8_t*>(WorkTexture);
+    std::uint8_t* bytes = destination_bytes();
+    for (int y = 1; y < texture_height - 1; ++y)
+        for (int i = y * stride + 4; i < y * stride + 4 * (texture_width - 1); ++i) {
+            int v = copy[i + stride] - copy[i - stride] + copy[i + 4] - copy[i - 4] + bias;
+            v = v < 0 ? 0 : v > 255 ? 255 : v;
+            bytes[i] = BlendTable[v * 256 + bytes[i]];
+        }
+}
+
+void displace(int amp_x, int period_x, int amp_y, int period_y)
+{
+    copy_destination_to_work();
+    std::uint8_t tx[256], ty[256];
+    for (int i = 0; i < 256; ++i) {
+        tx[i] = std::uint8_t(truncate_to_int(amp_x / 2 + (amp_x / 2) * std::sin(i * pi / period_x)));
+        ty[i] = std::uint8_t(truncate_to_int(amp_y / 2 + (amp_y / 2) * std::sin(i * pi / period_y)));
+    }
+    const int w = texture_width, h = texture_height;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Pixel s = SaveTexture[y * w + x];
+            const int column = (tx[s & 0xFF] + x) % w, row = (ty[(s >> 8) & 0xFF] + y) % h;
+            texture_destination[y * w + x] = WorkTexture[row * w + column];
+        }
+}
+
+void hsv_adjust(int hue, int saturation, int value)
+{
+    const double hue_turn = hue * 360.0 / 128.0;
+    const double saturation_scale = 1.0 + saturation / 128.0, value_scale = 1.0 + value / 128.0;
+    std::uint8_t* bytes = destination_bytes();
+    for (int i = 0; i < texture_pixels; ++i, bytes += 4)
+        hsv_adjust_pixel(bytes, hue_turn, saturation_scale, value_scale);
+}
+
+// ---------------------------------------------------------------- interpreter
+
+namespace {
+
+
+std::uint8_t low_byte(std::int16_t word) { return std::uint8_t(word); }
+
+} // namespace
+
+void run_texture_script(const std::int16_t* script, Pixel* destination)
+{
+    random_seed(std::uint32_t(std::int32_t(script[0])));
+    texture_destination = destination;
+    const std::size_t bytes = sizeof(Pixel) * std::size_t(texture_pixels);
+    std::memset(destination, 0, bytes);
+    std::memset(WorkTexture, 0, bytes);
+    std::memset(SaveTexture, 0, bytes);
+
+    const std::int16_t* w = script + 1;
+    for (;;) {
+        const int opcode = *w++;
+        switch (opcode) {
+        case texture_op::plasma:       plasma(w[0], w[1], w[2], low_byte(w[3])); w += 4; break;
+        case texture_op::light_spots:  light_spots(w[0], w[1], w[2], w[3], w[4], w[5], low_byte(w[6])); w += 7; break;
+        case texture_op::blur:         blur_texture(low_byte(w[0])); w += 1; break;
+        case texture_op::mirror4:      mirror4(w[0], w[1]); w += 2; break;
+        case texture_op::blocks:       blocks(w[0], w[1], w[2], w[3], w[4], low_byte(w[5])); w += 6; break;
+        case texture_op::random_walks: random_walks(w[0], w[1], w[2], w[3], w[4], w[5], low_byte(w[6])); w += 7; break;
+        case texture_op::scale_rgb:    scale_rgb(w[0], w[1], w[2]); w += 3; break;
+        case texture_op::invert:       invert_texture(); break;
+        case texture_op::sine_warp:    sine_warp(w[0], w[1], w[2], w[3], w[4], w[5]); w += 6; break;
+        case texture_op::spotlight:    spotlight(w[0], w[1], w[2]); w += 3; break;
+        case texture_op::clear:        std::memset(destination, 0, bytes); break;
+        case texture_op::save:         std::memcpy(SaveTexture, destination, bytes); break;
+        case texture_op::blend_saved:  blend_texture(low_byte(w[0]), SaveTexture); w += 1; break;
+        case texture_op::emboss:       emboss(w[0]); w += 1; break;
+        case texture_op::displace:     displace(w[0], w[1], w[2], w[3]); w += 4; break;
+        case texture_op::hsv_adjust:   hsv_adjust(w[0], w[1], w[2]); w += 3; break;
+        default:                  return;   // the end opcode, and any unknown one: nothing after it can be trusted
+        }
+    }
+}
+
+void generate_texture(const std::int16_t* script, Pixel* destination)
+{
+    if (quit_requested)
+        return;
+    run_texture_script(script, destination);
+    dispatch_pending_messages();
+    show_loading_count();
+}
+
+} // namespace mirelo
