@@ -43,7 +43,7 @@ inline std::uint8_t presentation_suppressed = 0;
 inline Pixel fade_colour = 0;                   // added (mode 1) or subtracted (mode 2) by present_frame
 
 inline std::uint8_t LumR[256], LumG[256], LumB[256];    // lum_r, lum_g, lum_b
-inline std::uint8_t HalftonePatterns[256];      // [row * 64 + pattern * 4 + column]; 0/1 in the data, 0x00/0xFF after build
+inline std::uint8_t HalftonePatterns[256];      // [row * 64 + pattern * 4 + column]: the stored dots as 0x00/0xFF
 inline std::uint32_t HalftoneGlyphs[256];       // dot (r, c) of pattern p at [r * 64 + p * 4 + c]: 0 or 0xFFFFFFFF
 
 void build_presenter_tables();                  // once at start-up, before the precalculation
@@ -65,6 +65,7 @@ inline std::uint8_t dissolve_threshold = 0;
 inline Pixel DissolveMap[frame_pixels];         // blue byte of each element is the pixel's dissolve key
 inline const Pixel BlackFrame[frame_pixels] = {};   // never written: the source of dissolves to black
 
+void build_dissolve_map();                     // precalculation: the second initialisation
 void crossfade_picture();
 void start_fade_ramp();
 void update_fade_ramp(std::int32_t rate_r, std::int32_t rate_g, std::int32_t rate_b);

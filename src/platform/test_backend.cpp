@@ -62,6 +62,8 @@ LockResult TestBackend::display_lock(ScreenLock* lock)
             ++it;
         }
     }
+    if (on_lock)
+        on_lock(*this);
     lock->pixels = screen;
     lock->pitch = pitch;
     lock->height = screen_height;
@@ -71,8 +73,10 @@ LockResult TestBackend::display_lock(ScreenLock* lock)
 
 void TestBackend::display_unlock()
 {
-    if (locked)
+    if (locked) {
         ++presents;
+        presented_centre.push_back(screen_pixel(400, 300));
+    }
     locked = false;
     ticks_ms += ms_per_present;
 }

@@ -28,6 +28,9 @@ public:
     // Music position answer for the n-th read since music_play (0-based); called
     // only while a module plays. Default: nothing playing (all ones).
     std::function<std::uint32_t(long read)> position_of;
+    // Called at every successful lock, before the picture is written: a test can
+    // look at the state of the core or queue a message here.
+    std::function<void(TestBackend&)> on_lock;
     std::uint32_t ticks_ms = 0;
     std::uint32_t ms_per_present = 0;            // the clock moves on with every presented frame
     int utc_seconds = 2;
@@ -37,6 +40,7 @@ public:
     int bpp = 0;                                  // the accepted mode
     int pitch = 0;
     int presents = 0;                             // unlocks after a successful lock
+    std::vector<std::uint32_t> presented_centre;  // screen pixel (400, 300) at every unlock
     int locks = 0, restores = 0, vblanks = 0;
     int texts = 0;
     std::string last_text;

@@ -1,0 +1,227 @@
+// The program's entry and only driver: start-up, the precalculation in its fixed
+// order, the timeline of both parts and the closing fade.
+#include <cstring>
+
+#include "data/modules.h"
+#include "data/patches.h"
+#include "display/display.h"
+#include "engine3d/engine3d.h"
+#include "scenes/scenes.h"
+#include "shell/shell.h"
+#include "synth/synth.h"
+#include "texture/texture.h"
+
+namespace mirelo {
+
+void clear_screen()
+{
+    ScreenLock lock;
+    LockResult result = display_lock(&lock);
+    if (result == LockResult::surface_lost)
+        display_restore();
+    if (result != LockResult::ok)
+        return;
+    std::memset(lock.pixels, 0, std::size_t(lock.height) * std::size_t(lock.pitch));
+    display_unlock();
+}
+
+void wait_vertical_blank()
+{
+    display_wait_vertical_blank();
+}
+
+void start_music(const std::uint8_t* image, std::uint32_t size)
+{
+    // No result is checked: a module that cannot play reads 65535 and the timeline runs through.
+    music_init();
+    music_set_volume(music_volume);
+    music_load(image, size);
+    music_start();
+    music_play();
+}
+
+namespace {
+
+void display_failure()
+{
+    display_close();
+    show_message_box("DirectDraw Init FAILED");
+    window_destroy();
+}
+
+} // namespace
+
+bool start_up()
+{
+    window_create();
+    if (!cpu_has_mmx()) {
+        show_message_box("MMX Not Found !");
+        window_destroy();
+        return false;
+    }
+    mmx_present = 1;
+    if (!display_open()) {
+        display_failure();
+        return false;
+    }
+    // 24 bits is always tried first; the presenter writes either.
+    if (display_set_mode(24)) {
+        screen_bpp = 24;
+    } else if (display_set_mode(32)) {
+        screen_bpp = 32;
+    } else {
+        display_failure();
+        return false;
+    }
+    if (!display_create_surface()) {
+        display_failure();
+        return false;
+    }
+    clear_screen();
+    build_presenter_tables();
+    return true;
+}
+
+void precalculate()
+{
+    // This order fixes the pseudo-random sequence every generator consumes and the
+    // order of the count-down steps: 35 patches, then 33 textures.
+    synthesize_module_samples(Module1SampleOffsets, Module1Image, &Module1Patches[0][0], module1_sample_count);
+    synthesize_module_samples(Module2SampleOffsets, Module2Image, &Module2Patches[0][0], module2_sample_count);
+    if (quit_requested)
+        return;
+    build_flare_map();
+    init_texture_tables();
+    set_render_target(WorkTarget);
+    build_sphere_object();
+
+    panel_init();
+    build_dissolve_map();
+    build_end_pictures();
+    polar_plasma_init();
+    glow_sprites_init();
+    blob_sea_init();
+    credits_tunnel_init();
+    column_init();
+    spike_star_init();
+    chain_init();
+    lanterns_init();
+    fan_tunnel_init();
+    gear_room_init();
+    bouncing_balls_init();
+    tube_init();
+    finale_init();
+
+    // The spike star settles its sparks before it is first seen; nothing plays yet,
+    // so the music reads 65535 and SceneTime 0 throughout.
+    presentation_suppressed = 1;
+    for (int i = 0; i < 30; ++i)
+        spike_star_run();
+    presentation_suppressed = 0;
+
+    clear_frame(0);
+    fill_history_frame(0);
+    timer_enabled = 1;
+}
+
+namespace {
+
+// Until the engine's view globals exist, the resets between the first scenes have nothing to reset.
+void reset_after_panel() {}
+void reset_after_credits() {}
+
+void play_first_part()
+{
+    start_music(Module1Image, std::uint32_t(module1_image_size));
+
+    set_render_target(SceneTarget);
+    wait_for_music(music_position_of(0, 0), 0);
+    glow_sprites_run();
+    set_render_target(WorkTarget);
+
+    wait_for_music(music_position_of(2, 56), 20);
+    panel_run();
+
+    reset_after_panel();            // the panel leaves the projection centre moved
+    wait_for_music(music_position_of(3, 0), 50);
+    credits_tunnel_run();
+
+    reset_after_credits();          // the credits leave first_face moved
+    wait_for_music(music_position_of(9, 0), 50);
+    spike_star_run();
+
+    wait_for_music(music_position_of(11, 96), 50);
+    chain_run();
+
+    wait_for_music(music_position_of(13, 112), 150);
+    column_run();
+}
+
+void between_the_parts()
+{
+    music_free();
+    end_of_part_one();
+    std::memcpy(HistoryFrame, WorkFrame, sizeof HistoryFrame);
+    if (!quit_requested)
+        for (int i = 0; i < 150; ++i)
+            wait_vertical_blank();       // the title picture stays on the screen
+    if (!quit_requested)
+        start_music(Module2Image, std::uint32_t(module2_image_size));
+}
+
+void play_second_part()
+{
+    wait_for_music(music_position_of(0, 0), 50);
+    lanterns_run();
+    wait_for_music(music_position_of(4, 0), 50);
+    fan_tunnel_run();
+    wait_for_music(music_position_of(7, 125), 70);
+    gear_room_run();
+    wait_for_music(music_position_of(11, 0), 80);
+    bouncing_balls_run();
+    wait_for_music(music_position_of(13, 96), 60);
+    blob_sea_run();
+    wait_for_music(music_position_of(16, 0), 50);
+    tube_run();
+    wait_for_music(music_position_of(17, 120), 50);
+    polar_plasma_run();
+    wait_for_music(music_position_of(20, 0), 50);
+    finale_run();
+}
+
+void fade_from_white()
+{
+    // Grey levels 255, 250, ..., 0: 52 frames.
+    while (true) {
+        clear_frame(0);
+        wait_vertical_blank();
+        present_frame(0, 1);
+        fade_colour -= 0x050505;
+        if (std::int32_t(fade_colour) < 0 || quit_requested)
+            break;
+    }
+}
+
+} // namespace
+
+int run_demo()
+{
+    if (!start_up())
+        return 0;
+    precalculate();
+    if (quit_requested)
+        return 0;
+    clear_screen();                     // removes the count-down
+    play_first_part();
+    between_the_parts();
+    play_second_part();                 // entered after a quit too: every wait and scene returns at once
+    if (!quit_requested)
+        music_free();
+    fade_colour = 0xFFFFFF;
+    if (quit_requested)
+        return 0;
+    fade_from_white();
+    return 0;
+}
+
+} // namespace mirelo
