@@ -1,0 +1,165 @@
+// Object drawing: the per-face tests and dispatch, depth-scaled additive sprites, the
+// glow texture maker and the shared textured sphere.
+#include "display/display.h"
+#include "engine3d/engine3d_local.h"
+#include "shell/shell.h"
+#include "texture/texture.h"
+
+namespace mirelo {
+
+namespace {
+
+constexpr std::int32_t far_limit = -95000;
+
+void set_corner(TriangleVertex& corner, const MeshVertex& p) { corner.x = p.x; corner.y = p.y; corner.z = p.z; }
+
+} // namespace
+
+void draw_object(const MeshFace* faces, const MeshVertex* projected, int face_count, const TexCoord* texcoords,
+                 const Pixel* object_texture, const MeshVertex* rotated_normals, const Pixel* env_texture,
+                 const FaceStyle* styles, const FaceValue* values, const Pixel* sprite_texture)
+{
+    // Reads first_face, scene_parameter (the scene's near limit) and VertexColours.
+    const std::int32_t near_limit = scene_parameter;
+    TriangleVertex& A = TriangleSetup[0];
+    TriangleVertex& B = TriangleSetup[1];
+    TriangleVertex& C = TriangleSetup[2];
+    for (int f = first_face; f < first_face + face_count; ++f) {
+        const MeshFace& face = faces[f];
+        const std::int32_t mode = styles[f].mode & 15;
+        const bool double_sided = (styles[f].mode & face_double_sided) != 0;
+        const MeshVertex &pa = projected[face.a], &pb = projected[face.b], &pc = projected[face.c];
+
+        // Sprites skip every other test; one at or behind z = 0 falls through and draws nothing.
+        if (mode == face_mode_sprite && pa.z < 0) {
+            std::uint32_t size = std::uint32_t(values[f]) * 8000u / std::uint32_t(8000 - 49 * pa.z);
+            draw_sprite(pa.x, pa.y, std::int16_t(size), pa.z, styles[f].style_param, sprite_texture);
+            continue;
+        }
+        if (!(pa.z < near_limit && pb.z < near_limit && pc.z < near_limit))
+            continue;
+        if (!(pa.z > far_limit && pb.z > far_limit && pc.z > far_limit))
+            continue;
+        set_corner(A, pa);
+        set_corner(B, pb);
+        set_corner(C, pc);
+        // Screen y grows downward: clockwise faces (and degenerate ones) face the viewer.
+        if (!double_sided && (C.x - A.x) * (B.y - A.y) - (B.x - A.x) * (C.y - A.y) > 0)
+            continue;
+        if (texcoords) {
+            A.u = texcoords[face.a].u; A.v = texcoords[face.a].v;
+            B.u = texcoords[face.b].u; B.v = texcoords[face.b].v;
+            C.u = texcoords[face.c].u; C.v = texcoords[face.c].v;
+        }
+        const Pixel* texture = reinterpret_cast<const Pixel*>(values[f]);
+        switch (mode) {
+        case face_mode_textured: {
+            const std::uint32_t param = styles[f].style_param;
+            if (param == 1) {
+                A.shade = VertexColours[face.a * 3];
+                B.shade = VertexColours[face.b * 3];
+                C.shade = VertexColours[face.c * 3];
+                draw_textured_triangle(texture, (A.shade | B.shade | C.shade) == 0 ? 0 : 1);
+            } else if (param == style_object_texture) {
+                draw_textured_triangle(object_texture, 0);
+            } else {
+                draw_textured_triangle(texture, param);
+            }
+            break;
+        }
+        case face_mode_envmapped:
+            // Normals of length 160 keep these within 48..208 of the environment texture.
+            A.eu = rotated_normals[face.a].x / 2 + 128; A.ev = rotated_normals[face.a].y / 2 + 128;
+            B.eu = rotated_normals[face.b].x / 2 + 128; B.ev = rotated_normals[face.b].y / 2 + 128;
+            C.eu = rotated_normals[face.c].x / 2 + 128; C.ev = rotated_normals[face.c].y / 2 + 128;
+            draw_envmapped_triangle(texture, env_texture);
+            break;
+        case face_mode_tinted: {
+            TriangleVertex* corners[3] = {&A, &B, &C};
+            const std::int32_t indices[3] = {face.a, face.b, face.c};
+            for (int k = 0; k < 3; ++k) {
+                corners[k]->c0 = VertexColours[indices[k] * 3];
+                corners[k]->c1 = VertexColours[indices[k] * 3 + 1];
+                corners[k]->c2 = VertexColours[indices[k] * 3 + 2];
+            }
+            draw_tinted_triangle(texture);
+            break;
+        }
+        case face_mode_flat:
+            A.shade = VertexColours[face.a * 3];
+            B.shade = VertexColours[face.b * 3];
+            C.shade = VertexColours[face.c * 3];
+            draw_flat_triangle(Pixel(values[f]), styles[f].style_param);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void draw_sprite(std::int32_t centre_x, std::int32_t centre_y, std::int16_t size, std::int32_t depth,
+                 Pixel subtract, const Pixel* texture)
+{
+    if (size < 1)
+        return;
+    // The blit's texture counters are 16-bit 8.8 values: size 1 steps by 0, size 256 by one texel.
+    const std::uint16_t step = std::uint16_t(65536 / size);
+    const int half = size / 2;
+    int x0 = centre_x - half, y0 = centre_y - half;
+    int width = size, height = size;
+    if (x0 + width > frame_width - 1)
+        width = frame_width - x0;
+    if (y0 + height > frame_height - 1)
+        height = frame_height - y0;
+    std::uint16_t u_start = 0, v_start = 0;
+    if (x0 < 0) {
+        width += x0;
+        u_start = std::uint16_t(step * -x0);
+        x0 = 0;
+    }
+    if (y0 < 0) {
+        height += y0;
+        v_start = std::uint16_t(step * -y0);
+        y0 = 0;
+    }
+    if (width <= 0 || height <= 0)
+        return;
+#if MIRELO_RANGECHECK
+    if (x0 + width > frame_width || y0 + height > frame_height)
+        fatal("draw_sprite: %dx%d at (%d, %d) outside the target", width, height, x0, y0);
+#endif
+    const std::int32_t sprite_depth = std::int32_t(std::uint32_t(depth) << 16);
+    std::uint16_t v = v_start;
+    for (int r = 0; r < height; ++r, v = std::uint16_t(v + step)) {
+        const Pixel* texels = texture + (v >> 8) * 256;
+        Pixel* pixels = render_rows[y0 + r] + x0;
+        const std::int32_t* depths = render_depth_rows[y0 + r] + x0;
+        std::uint16_t u = u_start;
+        for (int c = 0; c < width; ++c, u = std::uint16_t(u + step))
+            if (sprite_depth >= depths[c])
+                pixels[c] = add_bytes_saturating(pixels[c], subtract_bytes_saturating(texels[u >> 8], subtract));
+    }
+}
+
+void render_glow_texture(std::int16_t size, Pixel* destination, Pixel subtract)
+{
+    clear_frame(0);
+    draw_sprite(100, 100, size, 0, subtract, FlareMap);
+    draw_sprite(100, 100, size, 0, subtract, FlareMap);
+    draw_sprite(100, 100, size, 0, 0, FlareMap);
+    // 256 texels per copied row into 256-wide rows, from row 28 column 24: each copied
+    // row runs 24 texels into the next texture row.
+    Pixel* out = destination + 7192;
+    for (int y = 0; y < frame_height; ++y)
+        for (int x = 0; x < 256; ++x)
+            *out++ = WorkFrame[y * frame_width + x];
+}
+
+void draw_sphere_object(const Pixel* texture)
+{
+    transform_vertices(SphereObject.vertices, ProjectedVertices, SphereObject.vertex_count, 1, 7, 0, 0, 0);
+    draw_object(SphereObject.faces, ProjectedVertices, SphereObject.face_count, SphereObject.texcoords, texture,
+                nullptr, nullptr, SphereObject.styles, SphereObject.values, nullptr);
+}
+
+} // namespace mirelo

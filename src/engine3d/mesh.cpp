@@ -1,0 +1,185 @@
+// Mesh generators run while precalculating: point rotation, the welded octahedron
+// sphere, the cube grid, grid faces and the shared SphereObject.
+#include <cmath>
+
+#include "engine3d/engine3d_local.h"
+
+namespace mirelo {
+
+namespace {
+
+constexpr double angle_to_radians = 3.141592653589793 * 0.0078125;   // 1/256 turn; pi times 1/128
+
+constexpr FloatPoint Octahedron[24] = {
+    {1, 0, 0},  {0, 0, 1}, {0, 1, 0},  {0, 1, 0},  {0, 0, 1},  {-1, 0, 0}, {-1, 0, 0}, {0, 0, 1},
+    {0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {1, 0, 0},  {1, 0, 0},  {0, 1, 0},  {0, 0, -1}, {0, 1, 0},
+    {-1, 0, 0}, {0, 0, -1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {0, -1, 0}, {1, 0, 0},  {0, 0, -1},
+};
+
+// Both faces that share an edge compute its midpoint from the same two points in the
+// same order of operations, so the copies are bit-identical and weld into one vertex.
+FloatPoint unit_midpoint(const FloatPoint& p, const FloatPoint& q)
+{
+    FloatPoint m = {(p.x + q.x) * 0.5f, (p.y + q.y) * 0.5f, (p.z + q.z) * 0.5f};
+    double squared = double(m.x) * m.x + double(m.y) * m.y + double(m.z) * m.z;
+    if (squared != 0.0) {
+        double r = 1.0 / std::sqrt(squared);
+        m = {float(m.x * r), float(m.y * r), float(m.z * r)};
+    }
+    return m;
+}
+
+bool same_vertex(const MeshVertex& a, const MeshVertex& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+MeshVertex WeldedScratch[welded_capacity];
+std::int32_t IndexScratch[10000];
+
+} // namespace
+
+void rotate_point(std::int32_t x, std::int32_t y, std::int32_t z, float angle_x, float angle_y, float angle_z)
+{
+    double a = angle_x * angle_to_radians, b = angle_y * angle_to_radians, c = angle_z * angle_to_radians;
+    double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+    double cc = std::cos(c), sc = std::sin(c);
+    std::int32_t x1 = truncate_to_int(x * cb + z * sb);
+    std::int32_t z1 = truncate_to_int(z * cb - x * sb);
+    std::int32_t y2 = truncate_to_int(y * ca - z1 * sa);
+    std::int32_t z2 = truncate_to_int(y * sa + z1 * ca);
+    std::int32_t x3 = truncate_to_int(x1 * cc - y2 * sc);
+    std::int32_t y3 = truncate_to_int(x1 * sc + y2 * cc);
+    rotated_point = {x3, y3, z2};
+}
+
+void subdivide_octahedron()
+{
+    // Other levels keep the previous counts; only 2 and 3 are ever asked for.
+    if (sphere_subdivision_level == 2) {
+        gen_face_count = 128;
+        gen_index_count = 384;
+    } else if (sphere_subdivision_level == 3) {
+        gen_face_count = 512;
+        gen_index_count = 1536;
+    }
+    for (int i = 0; i < 24; ++i)
+        SubdivisionA[i] = Octahedron[i];
+
+    int faces = 8;
+    for (int pass = 0; pass < sphere_subdivision_level; ++pass) {
+        if (faces * 12 > subdivision_b_capacity)
+            fatal("subdivide_octahedron: level %d needs more than %d points", sphere_subdivision_level,
+                  subdivision_b_capacity);
+        for (int f = 0; f < faces; ++f) {
+            const FloatPoint a = SubdivisionA[3 * f], b = SubdivisionA[3 * f + 1], c = SubdivisionA[3 * f + 2];
+            const FloatPoint ab = unit_midpoint(a, b), ac = unit_midpoint(a, c), bc = unit_midpoint(b, c);
+            FloatPoint* out = &SubdivisionB[12 * f];
+            const FloatPoint four[12] = {a, ab, ac, ab, b, bc, ac, ab, bc, ac, bc, c};
+            for (int k = 0; k < 12; ++k)
+                out[k] = four[k];
+        }
+        faces *= 4;
+        for (int i = 0; i < subdivision_b_capacity; ++i)
+            SubdivisionA[i] = SubdivisionB[i];
+    }
+}
+
+void weld_vertices()
+{
+    int unique = 1;
+    WeldedScratch[0] = RawVertices[0];
+    // The whole raw buffer, written or not: its zero tail becomes one trailing (0, 0, 0).
+    for (int i = 0; i < raw_vertex_capacity; ++i) {
+        int j = 0;
+        while (j < unique && !same_vertex(WeldedScratch[j], RawVertices[i]))
+            ++j;
+        if (j < unique)
+            continue;
+        if (unique == max_gen_vertices)
+            fatal("weld_vertices: more than %d unique vertices", max_gen_vertices);
+        WeldedScratch[unique++] = RawVertices[i];
+    }
+    for (int i = 0; i < gen_index_count; ++i) {
+        std::int32_t raw = GenFaces[i];
+        if (raw < 0 || raw >= raw_vertex_capacity)
+            fatal("weld_vertices: index %d names raw vertex %d of %d", i, raw, raw_vertex_capacity);
+        int j = 0;
+        while (!same_vertex(WeldedScratch[j], RawVertices[raw]))
+            ++j;
+        IndexScratch[i] = j;
+    }
+    for (int i = 0; i < 3 * gen_face_count; ++i)
+        GenFaces[i] = IndexScratch[i];
+    for (int i = 0; i < unique; ++i)
+        GenVertices[i] = WeldedScratch[i];
+    gen_vertex_count = unique;
+}
+
+void build_sphere_mesh(std::int32_t radius)
+{
+    subdivide_octahedron();
+    // All of buffer B whatever the level: past a level-2 soup it is the zero tail.
+    for (int i = 0; i < subdivision_b_capacity; ++i) {
+        const FloatPoint& p = SubdivisionB[i];
+        RawVertices[i] = {truncate_to_int(double(p.x) * radius), truncate_to_int(double(p.y) * radius),
+                          truncate_to_int(double(p.z) * radius)};
+        GenFaces[i] = i;
+    }
+    weld_vertices();
+}
+
+void build_cube_grid_vertices(MeshVertex* vertices, TexCoord* texcoords)
+{
+    static constexpr float FaceAngles[6][3] = {
+        {0, 0, 0}, {0, 0, 64}, {0, 0, 128}, {0, 0, 192}, {64, 0, 0}, {-64, 0, 0},
+    };
+    int n = 0;
+    for (int f = 0; f < 6; ++f)
+        for (int i = 0; i < 7; ++i)
+            for (int j = 0; j < 7; ++j, ++n) {
+                rotate_point(-900 + 300 * j, 900, -900 + 300 * i, FaceAngles[f][0], FaceAngles[f][1],
+                             FaceAngles[f][2]);
+                vertices[n] = rotated_point;
+                texcoords[n].u = (i * 256) / 6;   // the last row and column reach 256, which wraps to 0
+                texcoords[n].v = (j * 256) / 6;
+            }
+}
+
+int build_grid_faces(int rows, int columns, int blocks, std::int32_t mode, std::uint32_t style_param,
+                     FaceValue face_value, int first_vertex, int first_face_index,
+                     MeshFace* faces, FaceStyle* styles, FaceValue* values)
+{
+    int f = first_face_index;
+    for (int k = 0; k < blocks; ++k)
+        for (int r = 0; r < rows - 1; ++r)
+            for (int c = 0; c < columns - 1; ++c, f += 2) {
+                std::int32_t v = first_vertex + k * rows * columns + r * columns + c;
+                faces[f] = {v, v + 1, v + columns + 1};
+                faces[f + 1] = {v + columns + 1, v + columns, v};
+                styles[f] = styles[f + 1] = {mode, style_param};
+                values[f] = values[f + 1] = face_value;
+            }
+    return f;
+}
+
+void build_sphere_object()
+{
+    sphere_subdivision_level = 2;
+    build_sphere_mesh(7000);
+    SphereObject.face_count = 128;
+    SphereObject.vertex_count = gen_vertex_count;
+    // 1152 int32 values of each: more than the sphere uses, the rest is the generators' tail.
+    for (int i = 0; i < 384; ++i) {
+        const MeshVertex& p = GenVertices[i];
+        SphereObject.vertices[i] = p;
+        SphereObject.faces[i] = {GenFaces[3 * i], GenFaces[3 * i + 1], GenFaces[3 * i + 2]};
+        SphereObject.texcoords[i] = {p.x / 80, p.y / 80, p.z / 80};
+    }
+    for (int f = 0; f < 128; ++f) {
+        SphereObject.styles[f] = {face_double_sided | face_mode_textured, style_object_texture};
+        SphereObject.values[f] = 0;
+    }
+}
+
+} // namespace mirelo
