@@ -1,0 +1,526 @@
+// The headless backend: its simulated clock, music positions in lockstep with the
+// clock, the frame and audio sinks, scripted presses and captures, and the
+// count-down text, all through the platform door with the real libopenmpt.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/module_player.h"
+#include "platform/platform.h"
+
+namespace mirelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- fixtures
+
+// A 1-channel XM: 2 orders of 64 rows at speed 3, tempo 130 (2544 frames a row at
+// 44.1 kHz), one looping 64-sample sine, a note every 16 rows.
+std::vector<std::uint8_t> make_test_module()
+{
+    std::vector<std::uint8_t> m;
+    auto u8 = [&](unsigned v) { m.push_back(std::uint8_t(v)); };
+    auto u16 = [&](unsigned v) { u8(v & 0xFF); u8(v >> 8); };
+    auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
+    auto text = [&](const char* s, std::size_t n) { for (std::size_t i = 0; i < n; ++i) u8(i < std::strlen(s) ? s[i] : 0); };
+    text("Extended Module: ", 17);
+    text("platform test", 20);
+    u8(0x1A);
+    text("mirelo tests", 20);
+    u16(0x0104);
+    u32(276);                 // header size, from this field on
+    u16(2); u16(0); u16(1); u16(2); u16(1); u16(1); u16(3); u16(130);
+    for (int i = 0; i < 256; ++i)
+        u8(i < 2 ? i : 0);    // order table: pattern 0, then 1
+    for (int p = 0; p < 2; ++p) {
+        u32(9); u8(0); u16(64);
+        u16(4 * 3 + 60);      // packed size: four notes, 60 empty cells
+        for (int row = 0; row < 64; ++row) {
+            if (row % 16 == 0) { u8(0x83); u8(49 + p * 5 + row / 16); u8(1); }
+            else u8(0x80);
+        }
+    }
+    u32(263);                 // instrument header size
+    text("sine", 22); u8(0); u16(1);
+    u32(40);                  // sample header size
+    for (int i = 0; i < 96 + 48 + 48 + 10 + 4; ++i)
+        u8(0);                // keymap, envelopes, envelope settings, vibrato
+    u16(0);                   // fadeout
+    for (int i = 0; i < 22; ++i)
+        u8(0);
+    u32(128); u32(0); u32(128);   // length, loop start, loop length in bytes
+    u8(64); u8(0); u8(0x11); u8(128); u8(0); u8(0);
+    text("sine", 22);
+    int previous = 0;
+    for (int i = 0; i < 64; ++i) {
+        int s = int(std::lround(12000 * std::sin(2 * M_PI * i / 64)));
+        u16(std::uint16_t(std::int16_t(s - previous)));   // deltas
+        previous = s;
+    }
+    return m;
+}
+
+const std::vector<std::uint8_t>& test_module()
+{
+    static const std::vector<std::uint8_t> module = make_test_module();
+    return module;
+}
+
+constexpr int frames_per_row = 2544;
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        char name[] = "/tmp/mirelo-platform-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string operator/(const char* name) const { return (path / name).string(); }
+};
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// R, G, B bytes of an 800 x 600 PNG; empty when it cannot be read.
+std::vector<std::uint8_t> read_png_rgb(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) || image.width != 800 || image.height != 600)
+        return {};
+    return rgb;
+}
+
+// A started headless platform with the display set up as the shell does it.
+struct Headless {
+    ScreenLock lock{};
+    explicit Headless(PlatformOptions options = {})
+    {
+        options.headless = true;
+        started = platform_start(options);
+        window_create();
+        display_open();
+        if (!display_set_mode(24))
+            display_set_mode(32);
+        display_create_surface();
+    }
+    ~Headless() { platform_stop(); }
+    void fill_and_present(std::uint8_t value)
+    {
+        ASSERT_EQ(display_lock(&lock), LockResult::ok);
+        std::memset(lock.pixels, value, std::size_t(lock.pitch) * lock.height);
+        display_unlock();
+    }
+    void start_test_music(int volume = 100)
+    {
+        music_init();
+        music_set_volume(volume);
+        music_load(test_module().data(), test_module().size());
+        music_start();
+        music_play();
+    }
+    bool started = false;
+};
+
+int order_of(std::uint32_t raw) { return int(raw & 0xFFFF); }
+int row_of(std::uint32_t raw) { return int(raw >> 16); }
+
+// ---------------------------------------------------------------- clock
+
+TEST(HeadlessClock, MovesOnWithFramesWaitsTextsAndReads)
+{
+    PlatformOptions options;
+    options.fps = 50;         // 20 ms a frame: whole milliseconds
+    Headless h(options);
+    EXPECT_EQ(clock_ticks_ms(), 0u);
+    for (int i = 0; i < 50; ++i)
+        h.fill_and_present(0);
+    EXPECT_EQ(clock_ticks_ms(), 1000u);
+    for (int i = 0; i < 10; ++i)
+        display_wait_vertical_blank();
+    EXPECT_EQ(clock_ticks_ms(), 1200u);
+    for (int i = 0; i < 5; ++i)
+        display_draw_text(0, 0, "<100>", 5, 200);
+    EXPECT_EQ(clock_ticks_ms(), 1300u);
+    for (int i = 0; i < 4410; ++i)    // 10 audio frames a read: one second
+        music_position_raw();
+    EXPECT_EQ(clock_ticks_ms(), 2300u);
+    EXPECT_EQ(clock_utc_seconds(), 2);
+}
+
+// ---------------------------------------------------------------- music
+
+TEST(HeadlessMusic, NothingPlayingReadsAllOnes)
+{
+    struct Case { const char* name; bool init, load, good_image, play, free_after; };
+    const Case cases[] = {
+        {"before init", false, false, true, false, false},
+        {"loaded without init", false, true, true, true, false},
+        {"loaded, not played", true, true, true, false, false},
+        {"bad image", true, true, false, true, false},
+        {"after free", true, true, true, true, true},
+    };
+    const std::uint8_t junk[64] = {1, 2, 3};
+    for (const Case& c : cases) {
+        Headless h;
+        if (c.init)
+            music_init();
+        if (c.load)
+            c.good_image ? music_load(test_module().data(), test_module().size()) : music_load(junk, sizeof junk);
+        if (c.play)
+            music_play();
+        if (c.free_after)
+            music_free();
+        EXPECT_EQ(music_position_raw(), 0xFFFFFFFFu) << c.name;
+    }
+    Headless h;
+    music_free();             // nothing initialised: nothing happens
+    music_free();
+    EXPECT_EQ(music_position_raw(), 0xFFFFFFFFu);
+}
+
+TEST(HeadlessMusic, BusyWaitSeesEachRowWithinOneReadOfItsStart)
+{
+    Headless h;
+    h.start_test_music();
+    struct Target { int order, row; };
+    const Target targets[] = {{0, 0}, {0, 1}, {0, 16}, {0, 63}, {1, 0}, {1, 37}};
+    long reads = 0;
+    for (const Target& t : targets) {
+        int wanted = t.order * 256 + t.row;
+        std::uint32_t raw;
+        for (;; ++reads) {
+            raw = music_position_raw();
+            if (order_of(raw) * 256 + row_of(raw) >= wanted)
+                break;
+        }
+        // Read n is answered after n * 10 frames, with the row of the last frame played.
+        long start = long(t.order * 64 + t.row) * frames_per_row;
+        long heard = reads * 10;
+        EXPECT_EQ(order_of(raw), t.order);
+        EXPECT_EQ(row_of(raw), t.row);
+        if (start > 0) {
+            EXPECT_GE(heard, start + 1) << t.order << ":" << t.row;
+            EXPECT_LE(heard, start + 10) << t.order << ":" << t.row;
+        }
+        ++reads;
+    }
+}
+
+TEST(HeadlessMusic, SongLoopsForever)
+{
+    Headless h;
+    h.start_test_music();
+    for (int i = 0; i < 60 * 8; ++i)   // 8 s of frames: past the 7.384 s end
+        h.fill_and_present(0);
+    std::uint32_t raw = music_position_raw();
+    // 8 s is 352800 frames; the song is 128 rows: 352800 - 325632 = 27168, row 10.
+    EXPECT_EQ(order_of(raw), 0);
+    EXPECT_EQ(row_of(raw), 10);
+}
+
+// ---------------------------------------------------------------- sinks
+
+TEST(HeadlessFrames, EveryBoundaryGetsTheScreenAsItIs)
+{
+    for (bool refuse_24 : {false, true}) {
+        TempDir dir;
+        {
+            PlatformOptions options;
+            options.refuse_24_bits = refuse_24;
+            std::string frames = dir / "frames";
+            options.frames_dir = frames.c_str();
+            Headless h(options);
+            ASSERT_TRUE(h.started);
+            h.fill_and_present(10);           // frame 0
+            h.fill_and_present(20);           // frame 1
+            display_wait_vertical_blank();    // frames 2, 3: still
+            display_wait_vertical_blank();
+            for (int i = 0; i < 100; ++i)     // 1000 audio frames: boundaries 4 and 5
+                music_position_raw();
+            h.fill_and_present(30);           // frame 6
+            EXPECT_EQ(h.lock.pitch, refuse_24 ? 3200 : 2400);
+        }
+        const int expected[] = {10, 20, 20, 20, 20, 20, 30};
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path / "frames"))
+            count += entry.path().extension() == ".png";
+        EXPECT_EQ(count, 7);
+        for (int n = 0; n < 7; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frames/%06d.png", n);
+            std::vector<std::uint8_t> rgb = read_png_rgb(dir / name);
+            ASSERT_EQ(rgb.size(), 800u * 600 * 3) << name;
+            EXPECT_EQ(rgb[0], expected[n]) << name;
+            EXPECT_EQ(rgb[rgb.size() - 1], expected[n]) << name;
+        }
+    }
+}
+
+struct Wav {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t u32(std::size_t at) const { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t(bytes[at + 3]) << 24; }
+    std::uint16_t u16(std::size_t at) const { return std::uint16_t(bytes[at] | bytes[at + 1] << 8); }
+    std::int16_t sample(long frame, int channel) const { return std::int16_t(u16(44 + 4 * std::size_t(frame) + 2 * channel)); }
+    long frames() const { return long(bytes.size() - 44) / 4; }
+};
+
+TEST(HeadlessAudio, WavHoldsTheMusicAsHeardWithTheVolume)
+{
+    TempDir dir;
+    std::string path = dir / "out.wav";
+    {
+        PlatformOptions options;
+        options.audio_path = path.c_str();
+        Headless h(options);
+        ASSERT_TRUE(h.started);
+        for (int i = 0; i < 30; ++i) h.fill_and_present(0);   // 0.5 s before the music
+        h.start_test_music(100);
+        for (int i = 0; i < 60; ++i) h.fill_and_present(0);   // 1 s at full volume
+        music_set_volume(0);
+        for (int i = 0; i < 30; ++i) h.fill_and_present(0);   // 0.5 s silent, the song goes on
+        music_set_volume(50);
+        for (int i = 0; i < 30; ++i) h.fill_and_present(0);   // 0.5 s at half volume
+        music_free();
+        for (int i = 0; i < 30; ++i) h.fill_and_present(0);   // 0.5 s after the free
+    }
+    Wav wav{read_bytes(path)};
+    ASSERT_GE(wav.bytes.size(), 44u);
+    EXPECT_EQ(std::memcmp(wav.bytes.data(), "RIFF", 4), 0);
+    EXPECT_EQ(wav.u32(4), wav.bytes.size() - 8);
+    EXPECT_EQ(std::memcmp(wav.bytes.data() + 8, "WAVEfmt ", 8), 0);
+    EXPECT_EQ(wav.u16(20), 1);        // PCM
+    EXPECT_EQ(wav.u16(22), 2);
+    EXPECT_EQ(wav.u32(24), 44100u);
+    EXPECT_EQ(wav.u16(34), 16);
+    EXPECT_EQ(wav.u32(40), wav.bytes.size() - 44);
+    ASSERT_EQ(wav.frames(), 3 * 44100);
+
+    // The same module rendered on its own is the reference, frame for frame.
+    ModulePlayer reference;
+    ASSERT_TRUE(reference.load(test_module().data(), test_module().size()));
+    std::vector<float> ref(2 * 88200);
+    reference.render(ref.data(), 88200, 100);
+    long mismatches = 0, loud = 0;
+    for (long f = 0; f < 3 * 44100; ++f) {
+        for (int ch = 0; ch < 2; ++ch) {
+            int expected = 0;
+            if (f >= 22050 && f < 66150)
+                expected = float_to_s16(ref[2 * (f - 22050) + ch]);
+            else if (f >= 88200 && f < 110250)
+                expected = float_to_s16(ref[2 * (f - 22050) + ch] * 0.5f);
+            mismatches += wav.sample(f, ch) != expected;
+            loud += expected != 0;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(loud, 100000);          // the reference is not silence itself
+}
+
+// A short run touching every sink: count-down, music with a volume change, presses,
+// captures; done twice, the files must match byte for byte.
+void scripted_run(const TempDir& dir, const char* sub)
+{
+    fs::create_directories(dir.path / sub);
+    std::string frames = (dir.path / sub / "frames").string();
+    std::string wav = (dir.path / sub / "audio.wav").string();
+    PlatformOptions options;
+    options.frames_dir = frames.c_str();
+    options.audio_path = wav.c_str();
+    options.presses[0] = {key_m, 0.3};
+    options.press_count = 1;
+    options.captures[0].module = 1;
+    options.captures[0].position = 20;
+    std::snprintf(options.captures[0].path, sizeof options.captures[0].path, "%s/%s/capture.png",
+                  dir.path.c_str(), sub);
+    options.capture_count = 1;
+    Headless h(options);
+    for (int step = 0; step < 5; ++step) {
+        char text[6];
+        std::snprintf(text, sizeof text, "<%03d>", 100 - 2 * step);
+        int w, hgt;
+        display_measure_text(text, 5, &w, &hgt);
+        display_draw_text((800 - w) / 2, (600 - hgt) / 2, text, 5, std::uint8_t(250 - 5 * step));
+    }
+    h.start_test_music(75);
+    for (int i = 0; i < 90; ++i) {
+        std::uint32_t raw = music_position_raw();
+        ASSERT_EQ(display_lock(&h.lock), LockResult::ok);
+        for (int y = 0; y < 600; y += 2)
+            std::memset(h.lock.pixels + y * h.lock.pitch, (row_of(raw) * 7 + y) & 0xFF, std::size_t(h.lock.pitch));
+        display_unlock();
+        if (i == 45)
+            music_set_volume(30);
+    }
+}
+
+TEST(HeadlessRuns, TwoRunsGiveIdenticalFiles)
+{
+    TempDir dir;
+    scripted_run(dir, "a");
+    scripted_run(dir, "b");
+    long files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path / "a")) {
+        if (!entry.is_regular_file())
+            continue;
+        fs::path other = dir.path / "b" / fs::relative(entry.path(), dir.path / "a");
+        EXPECT_EQ(read_bytes(entry.path()), read_bytes(other)) << entry.path();
+        ++files;
+    }
+    // 95 frames' time plus 900 audio frames of reads: 97 boundaries; the capture, the WAV.
+    EXPECT_EQ(files, 97 + 2);
+    EXPECT_TRUE(fs::exists(dir.path / "a" / "capture.png"));
+}
+
+// ---------------------------------------------------------------- input
+
+TEST(HeadlessInput, PressesArriveAtTheirSimulatedTimes)
+{
+    PlatformOptions options;
+    options.presses[0] = {key_m, 0.5};
+    options.presses[1] = {key_z, 0.25};   // out of order on purpose
+    options.press_count = 2;
+    Headless h(options);
+    WindowMessage m;
+    for (int i = 0; i < 14; ++i)
+        h.fill_and_present(0);
+    EXPECT_FALSE(message_waiting());      // 14/60 s < 0.25 s
+    h.fill_and_present(0);
+    ASSERT_TRUE(message_waiting());
+    ASSERT_TRUE(message_take(&m));
+    EXPECT_EQ(m.kind, message_key_down);
+    EXPECT_EQ(m.key, key_z);
+    EXPECT_EQ(m.wparam, std::uint32_t(key_z));
+    EXPECT_FALSE(message_waiting());
+    for (int i = 0; i < 15; ++i)
+        h.fill_and_present(0);
+    ASSERT_TRUE(message_take(&m));
+    EXPECT_EQ(m.key, key_m);
+
+    message_post(message_close, 0);
+    message_post(message_quit, 0);
+    ASSERT_TRUE(message_take(&m));
+    EXPECT_EQ(m.kind, message_close);
+    EXPECT_FALSE(message_take(&m));       // the quit message is taken out and reported as such
+    EXPECT_FALSE(message_waiting());
+}
+
+TEST(HeadlessCaptures, WrittenAtTheFirstFrameAtThePositionThenEscape)
+{
+    TempDir dir;
+    std::string first = dir / "one.png", second = dir / "two.png";
+    PlatformOptions options;
+    options.captures[0] = {1, 8, {}};
+    options.captures[1] = {2, 0, {}};
+    std::snprintf(options.captures[0].path, 512, "%s", first.c_str());
+    std::snprintf(options.captures[1].path, 512, "%s", second.c_str());
+    options.capture_count = 2;
+    options.quit_after_captures = true;
+    Headless h(options);
+    h.start_test_music();
+    for (int i = 0; i < 60; ++i) {
+        std::uint32_t raw = music_position_raw();
+        h.fill_and_present(std::uint8_t(row_of(raw) * 3));
+    }
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_FALSE(message_waiting());
+    music_free();
+    h.start_test_music();                  // the second module loaded
+    h.fill_and_present(99);
+    std::vector<std::uint8_t> one = read_png_rgb(first), two = read_png_rgb(second);
+    ASSERT_FALSE(one.empty());
+    ASSERT_FALSE(two.empty());
+    EXPECT_EQ(one[0], 8 * 3);              // the frame drawn once row 8 was reached
+    EXPECT_EQ(two[0], 99);
+    WindowMessage m;
+    ASSERT_TRUE(message_take(&m));
+    EXPECT_EQ(m.kind, message_key_down);
+    EXPECT_EQ(m.key, key_escape);
+}
+
+// ---------------------------------------------------------------- start-up and text
+
+TEST(PlatformStart, RefusesOutputsThatCannotBeWritten)
+{
+    TempDir dir;
+    std::FILE* f = std::fopen((dir / "plain").c_str(), "w");
+    std::fclose(f);
+    std::string under_file = dir / "plain/frames", missing = dir / "no/such/folder/out.wav";
+    std::string good_frames = dir / "frames", good_wav = dir / "out.wav";
+    struct Case { const char* frames; const char* audio; bool ok; };
+    const Case cases[] = {
+        {under_file.c_str(), nullptr, false},
+        {nullptr, missing.c_str(), false},
+        {good_frames.c_str(), missing.c_str(), false},
+        {good_frames.c_str(), good_wav.c_str(), true},
+    };
+    for (const Case& c : cases) {
+        PlatformOptions options;
+        options.headless = true;
+        options.frames_dir = c.frames;
+        options.audio_path = c.audio;
+        EXPECT_EQ(platform_start(options), c.ok) << (c.frames ? c.frames : "-") << " " << (c.audio ? c.audio : "-");
+        platform_stop();
+    }
+}
+
+TEST(HeadlessText, CountDownCellIsOpaqueGreyOnBlack)
+{
+    for (bool refuse_24 : {false, true}) {
+        PlatformOptions options;
+        options.refuse_24_bits = refuse_24;
+        Headless h(options);
+        int w = 0, hgt = 0;
+        display_measure_text("<100>", 5, &w, &hgt);
+        EXPECT_EQ(w, 637);
+        EXPECT_EQ(hgt, 251);
+        ASSERT_EQ(display_lock(&h.lock), LockResult::ok);
+        std::memset(h.lock.pixels, 0x55, std::size_t(h.lock.pitch) * h.lock.height);
+        display_unlock();
+        int x = (800 - w) / 2, y = (600 - hgt) / 2;
+        display_draw_text(x, y, "<100>", 5, 251);
+        ASSERT_EQ(display_lock(&h.lock), LockResult::ok);
+        int bytes = h.lock.pitch / 800;
+        auto at = [&](int px, int py) { return h.lock.pixels + py * h.lock.pitch + px * bytes; };
+        int brightest = 0;
+        long inked = 0;
+        for (int py = y; py < y + hgt; ++py)
+            for (int px = x; px < x + w; ++px) {
+                const std::uint8_t* p = at(px, py);
+                ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]) << px << "," << py;
+                if (bytes == 4) {
+                    ASSERT_EQ(p[3], 0);
+                }
+                brightest = std::max(brightest, int(p[0]));
+                inked += p[0] != 0;
+            }
+        EXPECT_EQ(brightest, 251);
+        EXPECT_GT(inked, 10000);
+        EXPECT_EQ(*at(x, y), 0);          // the cell's corner: erased to black
+        EXPECT_EQ(*at(x - 1, y), 0x55);   // outside the cell: untouched
+        EXPECT_EQ(*at(x + w, y + hgt - 1), 0x55);
+        EXPECT_EQ(*at(x, y + hgt), 0x55);
+        display_unlock();
+    }
+}
+
+} // namespace
+} // namespace mirelo
