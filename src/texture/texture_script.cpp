@@ -32,7 +32,21 @@ void copy_destination_to_work()
 
 int plasma_roughness = 0, plasma_max = 1;   // the running plasma's arguments
 
-int plasma_height(int x, int y) { return get_work_blue(x, y); }
+// get_work_blue and put_work_gray, inlined: the subdivision reads about 30 heights per point.
+inline int plasma_height(int x, int y)
+{
+    if (unsigned(x) >= unsigned(texture_width) || unsigned(y) >= unsigned(texture_height))
+        return 0;
+    return int(WorkTexture[y * texture_width + x] & 0xFF);
+}
+
+inline void plasma_set(int x, int y, int value)
+{
+    if (unsigned(x) >= unsigned(texture_width) || unsigned(y) >= unsigned(texture_height))
+        return;
+    Pixel& p = WorkTexture[y * texture_width + x];
+    p = (p & 0xFF000000u) | std::uint32_t(value & 0xFF) * 0x010101u;
+}
 
 void plasma_edge_point(int xa, int ya, int x, int y, int xb, int yb)
 {
@@ -47,7 +61,7 @@ void plasma_edge_point(int xa, int ya, int x, int y, int xb, int yb)
         v = 1;
     if (v >= plasma_max)
         v = plasma_max;
-    put_work_gray(x, y, std::uint8_t(v));
+    plasma_set(x, y, v);
 }
 
 void plasma_subdivide(int x0, int y0, int x1, int y1)
@@ -60,8 +74,8 @@ void plasma_subdivide(int x0, int y0, int x1, int y1)
         plasma_edge_point(x0, y1, xm, y1, x1, y1);
         plasma_edge_point(x0, y0, x0, ym, x0, y1);
         if (plasma_height(xm, ym) == 0)
-            put_work_gray(xm, ym, std::uint8_t((plasma_height(x0, y0) + plasma_height(x1, y0) +
-                                                plasma_height(x1, y1) + plasma_height(x0, y1)) / 4));
+            plasma_set(xm, ym, (plasma_height(x0, y0) + plasma_height(x1, y0) + plasma_height(x1, y1) +
+                                plasma_height(x0, y1)) / 4);
         plasma_subdivide(x0, y0, xm, ym);
         plasma_subdivide(xm, y0, x1, ym);
         plasma_subdivide(x0, ym, xm, y1);
