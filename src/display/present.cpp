@@ -2,6 +2,9 @@
 // the window's messages and writes the picture into the visible screen as a
 // centred 640 x 400 picture with every other line left black, or as halftone dots.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "data/halftone.h"
 #include "display/display.h"
@@ -14,6 +17,39 @@ namespace {
 
 constexpr int picture_left = 80, picture_top = 100;
 
+// Sixteen bytes at a time where the processor has packed byte arithmetic (every
+// x86-64 does); the 64-bit group versions in packed.h give the same bytes elsewhere.
+#if defined(__SSE2__)
+void blend_with_history()
+{
+    const __m128i low7 = _mm_set1_epi8(0x7F);
+    for (int i = 0; i < frame_pixels; i += 4) {
+        __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&HistoryFrame[i]));
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&WorkFrame[i]));
+        __m128i v = _mm_add_epi8(_mm_and_si128(_mm_srli_epi16(h, 1), low7), _mm_and_si128(_mm_srli_epi16(w, 1), low7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&HistoryFrame[i]), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&WorkFrame[i]), v);
+    }
+}
+
+void fade_add(Pixel colour)
+{
+    const __m128i amount = _mm_set1_epi32(std::int32_t(colour));
+    for (int i = 0; i < frame_pixels; i += 4) {
+        auto* p = reinterpret_cast<__m128i*>(&WorkFrame[i]);
+        _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), amount));
+    }
+}
+
+void fade_subtract(Pixel colour)
+{
+    const __m128i amount = _mm_set1_epi32(std::int32_t(colour));
+    for (int i = 0; i < frame_pixels; i += 4) {
+        auto* p = reinterpret_cast<__m128i*>(&WorkFrame[i]);
+        _mm_storeu_si128(p, _mm_subs_epu8(_mm_loadu_si128(p), amount));
+    }
+}
+#else
 void blend_with_history()
 {
     for (int i = 0; i < frame_pixels; i += 2) {
@@ -36,6 +72,7 @@ void fade_subtract(Pixel colour)
     for (int i = 0; i < frame_pixels; i += 2)
         store_pair(&WorkFrame[i], packed_sub_saturate(load_pair(&WorkFrame[i]), amount));
 }
+#endif
 
 void put_pixel_pair(std::uint8_t* dest, std::uint32_t value, int bytes_per_pixel)
 {
@@ -56,29 +93,45 @@ void write_picture(const ScreenLock& lock, int bytes_per_pixel)
         std::uint8_t* dest = lock.pixels + std::size_t(picture_top + 2 * y) * lock.pitch + picture_left * bytes_per_pixel;
         const Pixel* source = &WorkFrame[y * frame_width];
         if (bytes_per_pixel == 4) {
-            for (int x = 0; x < frame_width; ++x, dest += 8)
-                put_pixel_pair(dest, source[x], 4);
+            for (int x = 0; x < frame_width; ++x, dest += 8) {
+                std::uint64_t pair = std::uint64_t(source[x]) * 0x0000000100000001ull;
+                std::memcpy(dest, &pair, 8);
+            }
         } else {
-            for (int x = 0; x < frame_width; ++x, dest += 6)
-                put_pixel_pair(dest, source[x], 3);
+            // Eight bytes stored, six kept: the next pixel overwrites the extra two.
+            // The last pixel of the line goes out exactly so the border stays black.
+            for (int x = 0; x < frame_width - 1; ++x, dest += 6) {
+                std::uint64_t bgr = source[x] & 0x00FFFFFFu;
+                std::uint64_t six = bgr | bgr << 24 | bgr << 48;
+                std::memcpy(dest, &six, 8);
+            }
+            put_pixel_pair(dest, source[frame_width - 1], 3);
         }
     }
 }
 
 // One 4 x 4 dot pattern per 4 x 4 block, chosen by the block's top-left pixel.
-void write_halftone(const ScreenLock& lock, int bytes_per_pixel)
+// Each dot row of a pattern is 8 screen pixels, made once per frame.
+template <int bytes_per_pixel>
+void write_halftone(const ScreenLock& lock)
 {
+    std::uint8_t dot_rows[16][4][32];
+    for (int p = 0; p < 16; ++p)
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                for (int k = 0; k < 2; ++k)
+                    std::memset(&dot_rows[p][r][(2 * c + k) * bytes_per_pixel],
+                                HalftoneGlyphs[r * 64 + p * 4 + c] & 0xFF, std::size_t(bytes_per_pixel));
+    constexpr std::size_t row_bytes = 8 * bytes_per_pixel;
     for (int cy = 0; cy < 50; ++cy)
         for (int cx = 0; cx < 80; ++cx) {
             Pixel p = WorkFrame[(4 * cy) * frame_width + 4 * cx];
             int luminance = LumR[(p >> 16) & 0xFF] + LumG[(p >> 8) & 0xFF] + LumB[p & 0xFF];
             int pattern = luminance >> 4;
-            for (int r = 0; r < 4; ++r) {
-                std::uint8_t* dest = lock.pixels + std::size_t(picture_top + 8 * cy + 2 * r) * lock.pitch +
-                                     std::size_t(picture_left + 8 * cx) * bytes_per_pixel;
-                for (int c = 0; c < 4; ++c, dest += 2 * bytes_per_pixel)
-                    put_pixel_pair(dest, HalftoneGlyphs[r * 64 + pattern * 4 + c], bytes_per_pixel);
-            }
+            std::uint8_t* dest = lock.pixels + std::size_t(picture_top + 8 * cy) * lock.pitch +
+                                 std::size_t(picture_left + 8 * cx) * bytes_per_pixel;
+            for (int r = 0; r < 4; ++r, dest += 2 * std::size_t(lock.pitch))
+                std::memcpy(dest, dot_rows[pattern][r], row_bytes);
         }
 }
 
@@ -119,7 +172,7 @@ void present_frame(std::uint8_t blend_request, std::uint8_t fade_mode)
         return;                         // this frame is not shown; the next one locks again
     int bytes_per_pixel = screen_bpp / 8;
     if (halftone_enabled)
-        write_halftone(lock, bytes_per_pixel);
+        bytes_per_pixel == 4 ? write_halftone<4>(lock) : write_halftone<3>(lock);
     else
         write_picture(lock, bytes_per_pixel);
     display_unlock();
