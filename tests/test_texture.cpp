@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "data/texture_scripts.h"
+#include "platform/test_backend.h"
+#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
@@ -456,6 +458,30 @@ TEST_F(Texture, ScriptRunsItsOperationsInOrderAndStopsAtAnUnknownOpcode)
     plasma(5, 30, 200, blend_add);
     blend_texture(blend_subtract, SaveTexture);
     EXPECT_EQ(std::memcmp(by_script.data(), Destination, sizeof Destination), 0);
+}
+
+TEST_F(Texture, GenerateTexturePumpsAndCountsOncePerScript)
+{
+    TestBackend& backend = test_backend_install();
+    loading_count = 100.0f;
+    backend.queue.push_back({message_key_down, key_m, key_m});
+    const std::int16_t empty[] = {5, texture_op::end};
+    fill_pattern(Destination);
+    generate_texture(empty, Destination);
+    for (int i = 0; i < 65536; ++i)
+        ASSERT_EQ(Destination[i], 0u) << i;
+    EXPECT_EQ(backend.texts, 1);
+    EXPECT_EQ(backend.last_text, "<100>");
+    EXPECT_FLOAT_EQ(loading_count, 100.0f + loading_step);
+    EXPECT_TRUE(backend.queue.empty());
+
+    // After a quit nothing at all happens.
+    quit_requested = 1;
+    fill_pattern(Destination);
+    generate_texture(empty, Destination);
+    quit_requested = 0;
+    EXPECT_NE(Destination[1], 0u);
+    EXPECT_EQ(backend.texts, 1);
 }
 
 TEST_F(Texture, DissolveMapIsASymmetricCloud)
