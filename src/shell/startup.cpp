@@ -126,10 +126,6 @@ void precalculate()
 
 namespace {
 
-// Until the engine's view globals exist, the resets between the first scenes have nothing to reset.
-void reset_after_panel() {}
-void reset_after_credits() {}
-
 void play_first_part()
 {
     start_music(Module1Image, std::uint32_t(module1_image_size));
@@ -142,11 +138,11 @@ void play_first_part()
     wait_for_music(music_position_of(2, 56), 20);
     panel_run();
 
-    reset_after_panel();            // the panel leaves the projection centre moved
+    screen_centre_x = 160;          // the panel leaves the projection centre moved
     wait_for_music(music_position_of(3, 0), 50);
     credits_tunnel_run();
 
-    reset_after_credits();          // the credits leave first_face moved
+    first_face = 0;                 // the credits leave first_face moved
     wait_for_music(music_position_of(9, 0), 50);
     spike_star_run();
 
