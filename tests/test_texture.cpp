@@ -249,6 +249,23 @@ TEST_F(Texture, PlasmaStaysWithinOneAndMax)
     }
 }
 
+TEST_F(Texture, PlasmaDrawsInTheWrittenOrder)
+{
+    // Worked out apart from this code, step by step from the subdivision rules (odd width, points on x = W and y = H
+    // drawing values they cannot store); any change in the order of draws moves these.
+    const int expected[4][5] = {
+        {158, 120, 79, 44, 25},
+        {124, 120, 117, 59, 25},
+        {85, 121, 160, 83, 43},
+        {44, 61, 83, 107, 51},
+    };
+    set_texture_size(5, 4);
+    plasma(1234, 40, 200, blend_copy);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(int(Destination[y * 5 + x] & 0xFF), expected[y][x]) << x << "," << y;
+}
+
 TEST_F(Texture, PlasmaDependsOnlyOnItsSeed)
 {
     std::vector<Pixel> first(65536);
