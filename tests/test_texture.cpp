@@ -251,8 +251,9 @@ TEST_F(Texture, PlasmaStaysWithinOneAndMax)
 
 TEST_F(Texture, PlasmaDrawsInTheWrittenOrder)
 {
-    // Worked out apart from this code, step by step from the subdivision rules (odd width, points on x = W and y = H
-    // drawing values they cannot store); any change in the order of draws moves these.
+    // Worked out apart from this code, step by step from the subdivision rules (odd width,
+    // points on x = W and y = H drawing values they cannot store); any change in the order
+    // of draws moves these.
     const int expected[4][5] = {
         {158, 120, 79, 44, 25},
         {124, 120, 117, 59, 25},
