@@ -27,6 +27,11 @@ constexpr int default_unused_rows = 64;
     throw CompileError(song.file + ":" + std::to_string(line) + ": " + message);
 }
 
+std::string byte_count(std::uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 std::string hex(std::uint32_t value)
 {
     char text[16];
@@ -153,11 +158,11 @@ PatternPlan plan_patterns(const Song& song, Packing packing, std::uint64_t targe
             if (least.minimal > target)
                 fail_at(song, target_line, "the patterns do not fit in front of the first sample slot: they need "
                         + std::to_string(least.minimal) + " bytes, the slot leaves " + std::to_string(target)
-                        + ", so they are " + std::to_string(least.minimal - target)
-                        + " bytes too long (fewer notes or effects, or shorter patterns)");
+                        + ": too long by " + byte_count(least.minimal - target)
+                        + " (fewer notes or effects, or shorter patterns)");
             fail_at(song, target_line, "the patterns cannot fill the space in front of the first sample slot: even "
                     "padded they take " + std::to_string(most) + " bytes of the " + std::to_string(target)
-                    + ", " + std::to_string(target - most) + " bytes short (more rows, patterns or channels)");
+                    + ": short by " + byte_count(target - most) + " (more rows, patterns or channels)");
         }
     }
 
@@ -302,7 +307,7 @@ Image build_image(const Song& song, Packing packing)
                 target_line = instrument.sample.line;
                 if (instrument.sample.slot < file_header_size + in_front)
                     fail_at(song, target_line, "slot " + hex(instrument.sample.slot) + " lies inside the "
-                            + std::to_string(file_header_size + in_front) + " bytes of headers in front of it");
+                            + byte_count(file_header_size + in_front) + " of headers in front of it");
                 target = instrument.sample.slot - file_header_size - in_front;
                 break;
             }
@@ -323,8 +328,8 @@ Image build_image(const Song& song, Packing packing)
             long difference = long(instrument.sample.slot) - long(slot);
             fail_at(song, instrument.sample.line, "slot " + hex(instrument.sample.slot) + " does not follow "
                     "from the instruments before it, which put it at " + hex(slot) + " ("
-                    + std::to_string(difference < 0 ? -difference : difference) + " bytes "
-                    + (difference < 0 ? "earlier" : "later")
+                    + byte_count(std::uint64_t(difference < 0 ? -difference : difference))
+                    + (difference < 0 ? " earlier" : " later")
                     + " than they allow: check the sample lengths and the instruments without samples)");
         }
         write_instrument(out, instrument);
