@@ -9,7 +9,9 @@
 
 namespace mirelo {
 
-extern const std::uint8_t Module1Patches[module1_sample_count][patch_size];
-extern const std::uint8_t Module2Patches[module2_sample_count][patch_size];
+// References to the compile-time serialized records (patches.cpp); they index and
+// decay to const std::uint8_t* like the arrays they name.
+extern const std::uint8_t (&Module1Patches)[module1_sample_count][patch_size];
+extern const std::uint8_t (&Module2Patches)[module2_sample_count][patch_size];
 
 } // namespace mirelo
