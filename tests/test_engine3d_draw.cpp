@@ -606,3 +606,100 @@ TEST_F(Engine, GlowTextureKeepsTheTexelsOutsideTheCopy)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- pictures
+
+namespace {
+
+Pixel CheckerTexture[65536], GlowTexture[65536];
+
+void make_picture_textures()
+{
+    for (int u = 0; u < 256; ++u)
+        for (int v = 0; v < 256; ++v) {
+            const bool dark = ((u >> 5) ^ (v >> 5)) & 1;
+            Pixel p = dark ? 0x00202840 : Pixel(0x00000000 | (u << 16) | (128 << 8) | v);
+            if (std::abs(u - v) < 3)
+                p = 0x00FFFFFF;   // the diagonal shows which way the texture runs
+            CheckerTexture[u * 256 + v] = p;
+            const int d = std::max(0, 200 - int(std::hypot(u - 128, v - 128) * 2.2));
+            GlowTexture[u * 256 + v] = Pixel(d / 2 * 0x010000 + d * 0x000100 + std::min(255, d + 40));
+        }
+}
+
+void save_picture(const char* name)
+{
+    const char* folder = std::getenv("MIRELO_PICTURE_DIR");
+    if (!folder || !prepare_output_folder(folder))
+        return;
+    const std::string path = std::string(folder) + "/" + name + ".png";
+    EXPECT_TRUE(write_png_bgr(path.c_str(), frame_width, frame_height,
+                              reinterpret_cast<const std::uint8_t*>(WorkFrame), frame_width * 4, 4));
+}
+
+} // namespace
+
+// A turned cube of 432 faces in each member, and the textured sphere from inside; with
+// MIRELO_PICTURE_DIR set the frames are written there as PNGs to be looked at.
+TEST_F(Engine, PicturesOfEachMember)
+{
+    static MeshVertex vertices[294], projected[294];
+    static TexCoord texcoords[294];
+    static MeshFace faces[432];
+    static FaceStyle styles[432];
+    static FaceValue values[432];
+    make_picture_textures();
+    build_cube_grid_vertices(vertices, texcoords);
+    for (MeshVertex& p : vertices) {
+        rotate_point(p.x, p.y, p.z, 28.0f, 35.0f, 10.0f);
+        p = rotated_point;
+    }
+    for (int i = 0; i < 294; ++i) {
+        const MeshVertex& p = vertices[i];
+        VertexColours[i * 3] = std::uint8_t((p.x + 900) * 255 / 1800);
+        VertexColours[i * 3 + 1] = std::uint8_t((p.y + 900) * 255 / 1800);
+        VertexColours[i * 3 + 2] = std::uint8_t((p.z + 900) * 255 / 1800);
+    }
+    clear_vertex_normals(294);
+    build_grid_faces(7, 7, 6, 0, 0, 0, 0, 0, faces, styles, values);
+    compute_vertex_normals(faces, 432, vertices, 0);
+    transform_vertices(VertexNormals, RotatedNormals, 294, 1, 1, 1, 0, 0);
+    view_position = {0, 0, -1700};
+    transform_vertices(vertices, projected, 294, 1, 7, 0, 0, 0);
+
+    struct Picture { const char* name; std::int32_t mode; std::uint32_t param; };
+    const Picture pictures[] = {
+        {"textured", face_mode_textured, 0},
+        {"textured_translucent", face_mode_textured, 1},
+        {"textured_additive", face_mode_textured, 2},
+        {"envmapped", face_mode_envmapped, 0},
+        {"tinted", face_mode_tinted, 0},
+        {"flat", face_mode_flat, 0},
+        {"flat_translucent", face_mode_flat, 1},
+    };
+    for (const Picture& p : pictures) {
+        clear_frame(0x00181010);
+        for (int f = 0; f < 432; ++f) {
+            styles[f] = {p.mode, p.param};   // single-sided: the grid faces turn inward, so we see the far walls
+            const Pixel block_colours[6] = {0xE04040, 0x40E040, 0x4040E0, 0xE0E040, 0x40E0E0, 0xE040E0};
+            values[f] = p.mode == face_mode_flat ? FaceValue(block_colours[f / 72] ^ ((f & 2) ? 0x202020 : 0))
+                                                 : face_value_of(CheckerTexture);
+        }
+        draw_object(faces, projected, 432, texcoords, nullptr, RotatedNormals, GlowTexture, styles, values, nullptr);
+        EXPECT_NE(pixel(160, 100), 0x00181010u) << p.name;
+        save_picture(p.name);
+    }
+
+    // The shared sphere around the viewer, with a few glow sprites in front of it.
+    build_sphere_object();
+    clear_frame(0);
+    view_position = {0, 0, 0};
+    view_angle_y = 20.0f;
+    draw_sphere_object(CheckerTexture);
+    EXPECT_NE(ZBuffer[100 * frame_width + 160], depth_empty);
+    for (int k = 0; k < 5; ++k)
+        draw_sprite(40 + 60 * k, 100 + (k % 2) * 40, std::int16_t(30 + 15 * k), 100, 0x00101010, GlowTexture);
+    save_picture("sphere_and_sprites");
+    for (int i = 0; i < 294 * 3; ++i)
+        VertexColours[i] = 0;
+}

@@ -20,45 +20,33 @@ inline FloatPoint SubdivisionB[subdivision_b_capacity];   // faces the pass make
 inline MeshVertex RawVertices[raw_vertex_capacity];       // scaled sphere points before welding; zero tail
 
 // ---------------------------------------------------------------- packed bytes
-// A Pixel's four bytes spread into the four 16-bit lanes of a uint64 so that sums
-// and products of bytes cannot carry into the next byte.
+// All four bytes of a Pixel at once. Sums keep bit 7 of each byte out of the add so
+// no carry crosses into the next byte; products split the bytes into two 16-bit lanes.
 
-constexpr std::uint64_t lane_low_bytes = 0x00FF00FF00FF00FFull;
-constexpr std::uint64_t lane_ones = 0x0001000100010001ull;
-
-constexpr std::uint64_t spread_bytes(Pixel p)
-{
-    std::uint64_t v = p;
-    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
-    return (v | (v << 8)) & lane_low_bytes;
-}
-
-constexpr Pixel pack_lanes(std::uint64_t v)   // the low byte of each lane
-{
-    v &= lane_low_bytes;
-    v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
-    return Pixel(v | (v >> 16));
-}
+constexpr std::uint32_t byte_high_bits = 0x80808080u;
 
 constexpr Pixel add_bytes_saturating(Pixel a, Pixel b)     // min(255, a + b) per byte
 {
-    std::uint64_t sum = spread_bytes(a) + spread_bytes(b);
-    std::uint64_t carry = (sum >> 8) & lane_ones;
-    return pack_lanes(sum | (carry * 0xFF));
+    const std::uint32_t low = (a & ~byte_high_bits) + (b & ~byte_high_bits);
+    const std::uint32_t carry = ((a & b) | ((a ^ b) & low)) & byte_high_bits;   // out of each bit 7
+    return (low ^ ((a ^ b) & byte_high_bits)) | ((carry >> 7) * 0xFF);
 }
 
 constexpr Pixel subtract_bytes_saturating(Pixel a, Pixel b)   // max(0, a - b) per byte
 {
-    std::uint64_t diff = (spread_bytes(a) | (lane_ones << 8)) - spread_bytes(b);   // 0x100 + a - b per lane
-    std::uint64_t kept = (diff >> 8) & lane_ones;
-    return pack_lanes(diff & (kept * 0xFF));
+    const std::uint32_t diff = ((a | byte_high_bits) - (b & ~byte_high_bits)) ^ ((a ^ ~b) & byte_high_bits);
+    const std::uint32_t borrow = ((~a & b) | (~(a ^ b) & diff)) & byte_high_bits;
+    return diff & ~((borrow >> 7) * 0xFF);
 }
 
-// (source * (256 - s) + destination * s) >> 8 per byte, s in 0..255: exact, no lane overflows.
+// (source * (256 - s) + destination * s) >> 8 per byte, s in 0..255: exact, as each
+// 16-bit lane holds at most 255 * 256.
 constexpr Pixel mix_bytes(Pixel source, Pixel destination, std::uint32_t s)
 {
-    std::uint64_t sum = spread_bytes(source) * (256 - s) + spread_bytes(destination) * s;
-    return pack_lanes(sum >> 8);
+    const std::uint32_t t = 256 - s;
+    const std::uint32_t even = (source & 0x00FF00FFu) * t + (destination & 0x00FF00FFu) * s;
+    const std::uint32_t odd = ((source >> 8) & 0x00FF00FFu) * t + ((destination >> 8) & 0x00FF00FFu) * s;
+    return ((even >> 8) & 0x00FF00FFu) | (odd & 0xFF00FF00u);
 }
 
 } // namespace mirelo
