@@ -85,14 +85,18 @@ const Shape& module2_shape()
     return shape;
 }
 
-class ModuleImage : public testing::TestWithParam<const Shape*> {};
+// The parameter is the module number (a pointer would show in every test's name).
+class ModuleImage : public testing::TestWithParam<int> {
+protected:
+    const Shape* shape() const { return GetParam() == 1 ? &module1_shape() : &module2_shape(); }
+};
 
-INSTANTIATE_TEST_SUITE_P(Both, ModuleImage, testing::Values(&module1_shape(), &module2_shape()),
-                         [](const auto& info) { return info.index == 0 ? "Module1" : "Module2"; });
+INSTANTIATE_TEST_SUITE_P(Both, ModuleImage, testing::Values(1, 2),
+                         [](const auto& info) { return "Module" + std::to_string(info.param); });
 
 TEST_P(ModuleImage, HeaderHasTheSongsShape)
 {
-    const Shape& m = *GetParam();
+    const Shape& m = *shape();
     xm_walk::Walk w = xm_walk::walk(m.image, m.size);
     ASSERT_EQ(w.error, "");
     EXPECT_EQ(w.id, "Extended Module: ");
@@ -115,7 +119,7 @@ TEST_P(ModuleImage, HeaderHasTheSongsShape)
 // synthesizer writes 2 * length + 2 bytes there and nothing checks it at run time.
 TEST_P(ModuleImage, EverySampleSlotLiesAtItsTableOffset)
 {
-    const Shape& m = *GetParam();
+    const Shape& m = *shape();
     xm_walk::Walk w = xm_walk::walk(m.image, m.size);
     ASSERT_EQ(w.error, "");
     ASSERT_EQ(int(w.instruments.size()), m.instruments);
@@ -151,7 +155,7 @@ TEST_P(ModuleImage, EverySampleSlotLiesAtItsTableOffset)
 
 TEST_P(ModuleImage, LibopenmptReadsTheShape)
 {
-    const Shape& m = *GetParam();
+    const Shape& m = *shape();
     std::ostringstream log;
     openmpt::module mod(m.image, m.size, log);
     EXPECT_EQ(mod.get_num_channels(), m.channels);
@@ -192,7 +196,7 @@ std::vector<Visit> play_through(const Shape& m)
 
 TEST_P(ModuleImage, PlaysThroughTheOrderListInOrder)
 {
-    const Shape& m = *GetParam();
+    const Shape& m = *shape();
     std::vector<Visit> visits = play_through(m);
     ASSERT_FALSE(visits.empty());
     int order = 0, row = 0;
