@@ -107,13 +107,13 @@ constexpr PatchDesc module1_patches[module1_sample_count] = {
         .filter_enabled = 1,
         .output = {.length = 6144, .drive = 8, .volume = 108, .cutoff = 8500, .resonance = 1.4f},
     },
-    // 8 "atm2_2.wav": atmosphere, two saws on G2 beating at 2 Hz with a fifth above,
+    // 8 "atm2_2.wav": atmosphere, two saws on G2 beating at 2 Hz with a sine a fifth above,
     // through a resonant filter that a 1 Hz sine sweeps between 1 and 3 kHz. Every
     // part repeats within 44100 samples, the loop.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 98, .amplitude = 27},
-                        {.enabled = 1, .waveform = wave_saw, .frequency = 100, .amplitude = 27},
-                        {.enabled = 1, .waveform = wave_triangle, .frequency = 148, .amplitude = 20},
+        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 98, .amplitude = 25},
+                        {.enabled = 1, .waveform = wave_saw, .frequency = 100, .amplitude = 25},
+                        {.enabled = 1, .waveform = wave_sine, .frequency = 147, .amplitude = 18},
                         {.enabled = 1, .is_modulator = 1, .waveform = wave_sine, .frequency = 1, .amplitude = 64}},
         .envelopes = {{.enabled = 1, .attack = 25, .hold = 100},
                       zero_level},
@@ -171,7 +171,7 @@ constexpr PatchDesc module1_patches[module1_sample_count] = {
                          .amplitude_routing = route({osc3})},
                         {.enabled = 1, .waveform = wave_pulse, .frequency = 247, .amplitude = 30,
                          .pulse_width_routing = route({osc2})},
-                        {.enabled = 1, .waveform = wave_pulse, .frequency = 294, .amplitude = 30,
+                        {.enabled = 1, .waveform = wave_pulse, .frequency = 296, .amplitude = 30,
                          .pulse_width_routing = route({osc2})}},
         .envelopes = {{.enabled = 1, .attack = 1, .decay = 25, .sustain_level = 55, .release = 74}},
         .filter_enabled = 1,
@@ -198,13 +198,14 @@ constexpr PatchDesc module1_patches[module1_sample_count] = {
         .filter_enabled = 1,
         .output = {.length = 65536, .volume_routing = route({env1}), .cutoff = 4200, .resonance = 1.6f},
     },
-    // 15 "aln4_6.wav": lead, quarter-width pulses of both polarities on G4 (a hollow
-    // three-level wave without offset) over a G3 saw, starting
+    // 15 "aln4_6.wav": lead, quarter-width pulses of both polarities (a hollow
+    // three-level wave without offset, period 114) over a saw an octave below
+    // (period 228), starting
     // bright and settling as envelope 6 falls over the first half (the crash of
     // patch 18 reads envelope 6 again as its metallic depth).
     {
         .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 392, .amplitude = 20, .pulse_width = 25},
-                        {.enabled = 1, .waveform = wave_saw, .frequency = 196, .amplitude = 20},
+                        {.enabled = 1, .waveform = wave_saw, .frequency = 194, .amplitude = 20},
                         {.enabled = 1, .waveform = wave_pulse, .frequency = 392, .amplitude = 20, .pulse_width = 75}},
         .envelopes = {{.enabled = 1, .attack = 1, .hold = 100},
                       {.enabled = 1, .hold = 100, .attack_height = 40},
@@ -288,10 +289,11 @@ constexpr PatchDesc module2_patches[module2_sample_count] = {
         .output = {.length = 32768, .volume_routing = route({env4}), .cutoff_routing = route({env1}),
                    .resonance = 4.0f},
     },
-    // 2 "strsqrreslimit1.wav": string ensemble of square waves on D3, D4 and a flat
-    // D4, through a resonant filter that opens in the attack, then limited by drive.
+    // 2 "strsqrreslimit1.wav": string ensemble of square waves on D4, a flat D4 and
+    // the flat one's octave below (periods 150, 152, 304: loop 22800), through a
+    // resonant filter that opens in the attack, then limited by drive.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 148, .amplitude = 34},
+        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 146, .amplitude = 34},
                         {.enabled = 1, .waveform = wave_pulse, .frequency = 296, .amplitude = 30},
                         {.enabled = 1, .waveform = wave_pulse, .frequency = 294, .amplitude = 30}},
         .envelopes = {{.enabled = 1, .attack = 18, .hold = 100, .attack_height = 86},
