@@ -9,7 +9,11 @@
 namespace mirelo {
 
 namespace {
-std::unique_ptr<Backend> running;
+// Deliberately never destroyed at exit: when the X server goes away, Xlib calls
+// exit() from inside an SDL call, and tearing the window down from a static
+// destructor would then wait forever on the dead connection. platform_stop is
+// the one place that releases the backend.
+Backend* running = nullptr;
 }
 
 bool platform_start(const PlatformOptions& options)
@@ -27,15 +31,15 @@ bool platform_start(const PlatformOptions& options)
                 return false;
             }
         }
-        running = make_headless_backend(options, wav);
+        running = make_headless_backend(options, wav).release();
     } else {
         if (options.frames_dir || options.audio_path || options.capture_count > 0) {
             std::fputs("mirelo: --frames, --audio and captures need --headless\n", stderr);
             return false;
         }
-        running = make_sdl_backend(options);
+        running = make_sdl_backend(options).release();
     }
-    platform_use_backend(running.get());
+    platform_use_backend(running);
     return true;
 }
 
@@ -43,10 +47,11 @@ void platform_stop()
 {
     if (!running)
         return;
-    if (auto* stoppable = dynamic_cast<StoppableBackend*>(running.get()))
+    if (auto* stoppable = dynamic_cast<StoppableBackend*>(running))
         stoppable->stop();
     platform_use_backend(nullptr);
-    running.reset();
+    delete running;
+    running = nullptr;
 }
 
 } // namespace mirelo

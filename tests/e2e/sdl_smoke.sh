@@ -1,0 +1,104 @@
+#!/bin/bash
+# The interactive backend on a virtual X server (1280 x 720, no window manager):
+# full screen at 24 bits and a window at 32 bits show the picture letterboxed
+# where it belongs, Escape and Alt+F4 end the program with status 0 at once, and
+# without any display the program says so and points at --headless.
+# Usage: sdl_smoke.sh MIRELO [MIRELO_TOOL]
+set -u
+mirelo=$1
+
+fail() { echo "sdl_smoke: FAIL: $*" >&2; exit 1; }
+
+if [ "${2:-}" != --inside ]; then
+    for tool in xvfb-run xdotool import convert; do
+        command -v $tool >/dev/null || fail "$tool is missing (make deps installs it)"
+    done
+    # No display at all: SDL would draw off screen; the program refuses instead.
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$mirelo" 2>&1)
+    status=$?
+    [ $status -eq 0 ] || fail "without a display: exit status $status, expected 0"
+    grep -q "DirectDraw Init FAILED" <<<"$out" || fail "without a display: no failure message: $out"
+    grep -q -- "--headless" <<<"$out" || fail "without a display: no hint at --headless: $out"
+    echo "sdl_smoke: no display: message and status 0"
+    exec timeout 300 xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" "$mirelo" --inside
+fi
+
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill $pid 2>/dev/null; rm -rf "$work"' EXIT
+
+# max VALUE of a WxH+X+Y area of a screenshot (0 = all black)
+area_max() { convert "$1" -crop "$2" +repage -format "%[max]" info:; }
+# the same over every other row of the area, starting with its second row
+odd_rows_max() { convert "$1" -crop "$2" +repage -fx "j%2==1?u:0" -format "%[max]" info:; }
+even_rows_max() { convert "$1" -crop "$2" +repage -fx "j%2==0?u:0" -format "%[max]" info:; }
+
+# Everything outside the picture must be black: the strips above, below, left and
+# right of the picture rectangle PW x PH at (PX, PY).
+check_outside_black() {   # shot px py pw ph
+    local shot=$1 px=$2 py=$3 pw=$4 ph=$5
+    local strips=("1280x${py}+0+0" "1280x$((720 - py - ph))+0+$((py + ph))"
+                  "${px}x720+0+0" "$((1280 - px - pw))x720+$((px + pw))+0")
+    for s in "${strips[@]}"; do
+        [ "$(area_max "$shot" "$s")" = 0 ] || fail "$label: not black outside the picture ($s)"
+    done
+}
+
+# Waits for the program to end within the given seconds; fails otherwise.
+expect_exit_within() {
+    local seconds=$1
+    for _ in $(seq $((seconds * 10))); do
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 $pid 2>/dev/null && fail "$label: still running $seconds s after the key"
+    wait $pid
+    local status=$?
+    pid=
+    [ $status -eq 0 ] || fail "$label: exit status $status, expected 0"
+}
+
+# ---- 1. full screen at 24 bits: 800 x 600 scaled by 1.2 into 1280 x 720, bars of
+# 160 pixels left and right; the 640 x 400 picture at (80, 100) lands on
+# 768 x 480 at (256, 120).
+label="full screen"
+"$mirelo" 2>"$work/full.err" &
+pid=$!
+seen=0
+for i in $(seq 60); do
+    sleep 0.5
+    kill -0 $pid 2>/dev/null || fail "$label: the program ended by itself: $(grep -v '^ALSA' "$work/full.err")"
+    shot="$work/full$i.png"
+    import -window root "$shot"
+    check_outside_black "$shot" 256 120 768 480
+    if [ "$(area_max "$shot" 768x480+256+120)" != 0 ]; then seen=1; break; fi
+done
+[ $seen = 1 ] || fail "$label: nothing ever appeared in the picture area"
+xdotool key Escape
+expect_exit_within 3
+echo "sdl_smoke: $label: picture in place, Escape ends with status 0"
+
+# ---- 2. a window at 32 bits: 800 x 600 centred at (240, 60), scale 1, so the
+# picture is at (320, 160) and its skipped lines stay black. Wait for the
+# timeline: content on the drawn lines, nothing on the skipped ones (the
+# count-down draws across both).
+label="window, 32 bits"
+"$mirelo" --window --depth 32 2>"$work/window.err" &
+pid=$!
+seen=0
+for i in $(seq 60); do
+    sleep 0.5
+    kill -0 $pid 2>/dev/null || fail "$label: the program ended by itself: $(grep -v '^ALSA' "$work/window.err")"
+    shot="$work/window$i.png"
+    import -window root "$shot"
+    check_outside_black "$shot" 320 160 640 400
+    if [ "$(odd_rows_max "$shot" 640x400+320+160)" = 0 ] && [ "$(even_rows_max "$shot" 640x400+320+160)" != 0 ]; then
+        seen=1
+        break
+    fi
+done
+[ $seen = 1 ] || fail "$label: the line-structured picture never appeared"
+# Without a window manager Alt+F4 reaches the program as a key: it closes like Escape.
+xdotool key alt+F4
+expect_exit_within 3
+echo "sdl_smoke: $label: line structure 1:1 in place, Alt+F4 ends with status 0"
