@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "label_font.h"
 #include "platform/files.h"
+#include "scenes/end_pictures.h"
 #include "texture/texture.h"
 #include "tool.h"
 
@@ -33,6 +34,8 @@ const ExportedImage ExportedImages[] = {
     {"FlareMap", FlareMap, 256, 256, ImageKind::grey_pixels},
     {"LightTable", LightTable, 256, 256, ImageKind::grey_bytes},
     {"BlendTable", BlendTable, 256, 256, ImageKind::grey_bytes},
+    {"TitleFill", TitleFill, 208, 82, ImageKind::colour_pixels},
+    {"EndPicture", EndPicture, 320, 200, ImageKind::colour_pixels},
 };
 
 // The image as stored (raw) and as shown (the PNG's B, G, R; X ignored), 4 bytes per pixel.
