@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "data/chain_data.h"
+#include "data/column_data.h"
 #include "display/display.h"
 #include "label_font.h"
 #include "platform/files.h"
@@ -34,6 +36,9 @@ const ExportedImage ExportedImages[] = {
     {"FlareMap", FlareMap, 256, 256, ImageKind::grey_pixels},
     {"LightTable", LightTable, 256, 256, ImageKind::grey_bytes},
     {"BlendTable", BlendTable, 256, 256, ImageKind::grey_bytes},
+    {"TwistColumnTexture", TwistColumnTexture, 256, 256, ImageKind::colour_pixels},
+    {"BackdropTexture", BackdropTexture, 256, 256, ImageKind::colour_pixels},
+    {"LinkGlowTexture", LinkGlowTexture, 256, 256, ImageKind::colour_pixels},
     {"TitleFill", TitleFill, 208, 82, ImageKind::colour_pixels},
     {"EndPicture", EndPicture, 320, 200, ImageKind::colour_pixels},
 };
