@@ -387,7 +387,11 @@ void SdlBackend::stop()
     music.free();
     text_close();
     window_destroy();
-    SDL_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Video stays initialised until the process ends, right after this: quitting
+    // it only unloads the X11 helper libraries SDL opened, and what they still
+    // hold then shows up as leaks from unknown modules under LeakSanitizer.
+    // The window is gone already and the desktop mode was never changed.
 }
 
 } // namespace

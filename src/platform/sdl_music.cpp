@@ -81,17 +81,17 @@ void LiveMusic::play()
     if (device)
         SDL_LockAudioDevice(device);
     std::uint32_t first = player.position();
+    std::int64_t first_frame = player.frames_rendered();
     event_count.store(0, std::memory_order_relaxed);
-    publish_event(player.frames_rendered(), first);
+    publish_event(first_frame, first);
     last_event_raw = first;
-    buffer_start.store(std::uint64_t(std::uint32_t(player.frames_rendered())) << 32 | clock_us(),
-                       std::memory_order_release);
+    buffer_start.store(std::uint64_t(std::uint32_t(first_frame)) << 32 | clock_us(), std::memory_order_release);
     callback_playing = true;
     if (device)
         SDL_UnlockAudioDevice(device);
     playing = true;
     play_started = std::chrono::steady_clock::now();
-    sink_frames = player.frames_rendered();
+    sink_frames = first_frame;
 }
 
 void LiveMusic::free()

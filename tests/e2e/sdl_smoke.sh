@@ -55,19 +55,20 @@ expect_exit_within() {
     wait $pid
     local status=$?
     pid=
-    [ $status -eq 0 ] || fail "$label: exit status $status, expected 0"
+    [ $status -eq 0 ] || fail "$label: exit status $status, expected 0: $(grep -v '^ALSA' "$errors")"
 }
 
 # ---- 1. full screen at 24 bits: 800 x 600 scaled by 1.2 into 1280 x 720, bars of
 # 160 pixels left and right; the 640 x 400 picture at (80, 100) lands on
 # 768 x 480 at (256, 120).
 label="full screen"
-"$mirelo" 2>"$work/full.err" &
+errors="$work/full.err"
+"$mirelo" 2>"$errors" &
 pid=$!
 seen=0
 for i in $(seq 60); do
     sleep 0.5
-    kill -0 $pid 2>/dev/null || fail "$label: the program ended by itself: $(grep -v '^ALSA' "$work/full.err")"
+    kill -0 $pid 2>/dev/null || fail "$label: the program ended by itself: $(grep -v '^ALSA' "$errors")"
     shot="$work/full$i.png"
     import -window root "$shot"
     check_outside_black "$shot" 256 120 768 480
@@ -83,12 +84,13 @@ echo "sdl_smoke: $label: picture in place, Escape ends with status 0"
 # timeline: content on the drawn lines, nothing on the skipped ones (the
 # count-down draws across both).
 label="window, 32 bits"
-"$mirelo" --window --depth 32 2>"$work/window.err" &
+errors="$work/window.err"
+"$mirelo" --window --depth 32 2>"$errors" &
 pid=$!
 seen=0
 for i in $(seq 60); do
     sleep 0.5
-    kill -0 $pid 2>/dev/null || fail "$label: the program ended by itself: $(grep -v '^ALSA' "$work/window.err")"
+    kill -0 $pid 2>/dev/null || fail "$label: the program ended by itself: $(grep -v '^ALSA' "$errors")"
     shot="$work/window$i.png"
     import -window root "$shot"
     check_outside_black "$shot" 320 160 640 400
