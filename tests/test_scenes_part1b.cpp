@@ -261,6 +261,14 @@ TEST_F(ScenesPart1b, SparkBornAtItsTargetIsDrawnOnceAndDies)
     draw_spark(0);                                          // dead: nothing
     for (Pixel p : WorkFrame)
         ASSERT_EQ(p, 0u);
+
+    // Two sparks on one spot add up per byte and saturate.
+    for (int twice = 0; twice < 2; ++twice) {
+        spawn_spark(0, 100, 100, -500, 100, 100, -480, 255, 100, 0);
+        draw_spark(0);
+    }
+    EXPECT_EQ(WorkFrame[100 * 320 + 100], 0xFFC800u);
+    EXPECT_EQ(WorkFrame[100 * 320 + 99], 0xFE6400u);
 }
 
 TEST_F(ScenesPart1b, SparksOffTheDrawableAreaMoveAndAgeUndrawn)

@@ -126,15 +126,17 @@ void spray_sparks(int position)
     }
 }
 
+// Per-byte saturating add, four bytes at once: the low seven bits of each byte add
+// without crossing into the next, the top bits are added by xor, and a byte whose
+// true sum passed 255 is then filled with ones.
 constexpr Pixel add_saturated(Pixel a, Pixel b)
 {
-    Pixel sum = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const Pixel byte = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF);
-        sum |= (byte > 0xFF ? 0xFF : byte) << shift;
-    }
-    return sum;
+    const Pixel sum = ((a & 0x7F7F7F7Fu) + (b & 0x7F7F7F7Fu)) ^ ((a ^ b) & 0x80808080u);
+    const Pixel carry = ((a & b) | ((a | b) & ~sum)) & 0x80808080u;
+    return sum | carry | (carry - (carry >> 7));
 }
+static_assert(add_saturated(0x00FF6400u, 0x00FF6400u) == 0x00FFC800u);
+static_assert(add_saturated(0x80017F00u, 0x80FF8101u) == 0xFFFFFF01u);
 
 } // namespace
 
