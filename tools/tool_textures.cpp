@@ -9,7 +9,9 @@
 #include "display/display.h"
 #include "label_font.h"
 #include "platform/files.h"
+#include "scenes/credits_tunnel_local.h"
 #include "scenes/end_pictures.h"
+#include "scenes/spike_star_local.h"
 #include "texture/texture.h"
 #include "tool.h"
 
@@ -41,6 +43,12 @@ const ExportedImage ExportedImages[] = {
     {"LinkGlowTexture", LinkGlowTexture, 256, 256, ImageKind::colour_pixels},
     {"TitleFill", TitleFill, 208, 82, ImageKind::colour_pixels},
     {"EndPicture", EndPicture, 320, 200, ImageKind::colour_pixels},
+    {"TunnelWallOddTexture", TunnelWallOddTexture, 256, 256, ImageKind::colour_pixels},
+    {"TunnelFloorTexture", TunnelFloorTexture, 256, 256, ImageKind::colour_pixels},
+    {"TunnelWallEvenTexture", TunnelWallEvenTexture, 256, 256, ImageKind::colour_pixels},
+    {"CreditsCubeTexture", CreditsCubeTexture, 256, 256, ImageKind::colour_pixels},
+    {"StarTexture", StarTexture, 256, 256, ImageKind::colour_pixels},
+    {"SkyTexture", SkyTexture, 256, 256, ImageKind::colour_pixels},
 };
 
 // The image as stored (raw) and as shown (the PNG's B, G, R; X ignored), 4 bytes per pixel.
