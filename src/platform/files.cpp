@@ -87,6 +87,13 @@ bool write_wav16(const char* path, const std::int16_t* values, long frames, int 
 
 bool prepare_output_folder(const char* path)
 {
+    // Parents too, as mkdir -p does: --frames out/run1 should not need out/ first.
+    std::string partial(path);
+    for (std::size_t slash = partial.find('/', 1); slash != std::string::npos; slash = partial.find('/', slash + 1)) {
+        std::string parent = partial.substr(0, slash);
+        if (mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST)
+            break;                          // the final mkdir below reports the reason
+    }
     if (mkdir(path, 0777) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "mirelo: cannot create folder %s: %s\n", path, std::strerror(errno));
         return false;
