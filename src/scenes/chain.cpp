@@ -44,7 +44,10 @@ TexCoord ChainTexCoords[chain_vertex_count];        // fixed on the backdrop, th
 MeshFace ChainFaces[chain_face_count];
 FaceStyle ChainStyles[chain_face_count];
 FaceValue ChainValues[chain_face_count];
-FaceStyle EchoStyles[chain_face_count];             // all (0, 0): single-sided and opaque
+// All (0, 0): single-sided and opaque. The backdrop faces away from its camera (the
+// picture draws it double-sided), so only the links, and on the first frame whatever
+// the previous scene left in ProjectedVertices [0, 121), have an echo.
+FaceStyle EchoStyles[chain_face_count];
 
 std::uint8_t chain_dissolve_started = 0;
 
@@ -159,9 +162,9 @@ void project_echo(float a)
     }
 }
 
-// The echo is drawn flat at depth -5000, so it can win only pixels whose stored
-// depth is at or behind that; when the picture leaves none (the backdrop usually
-// fills the frame) drawing it would change nothing.
+// The echo is drawn flat at depth echo_z, so it can win only pixels whose stored
+// depth is at or behind that; when the picture leaves none (the backdrop fills the
+// frame throughout the scene) drawing it would change nothing.
 bool picture_has_gaps()
 {
     constexpr std::int32_t echo_depth = std::int32_t(std::uint32_t(echo_z) << 16);
