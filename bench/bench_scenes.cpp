@@ -1,0 +1,114 @@
+// Each scene's frame time: after the program's real precalculation, a whole run of
+// the scene over its stretch of the music, drawn and presented into the test
+// backend's screen with no window (DOOM's -timedemo -nodraw, less the nodraw).
+// The reported time is the median frame of the run; the aim is 0.5 ms on one core.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <vector>
+
+#include "display/display.h"
+#include "engine3d/engine3d.h"
+#include "platform/test_backend.h"
+#include "scenes/credits_tunnel_local.h"
+#include "scenes/scenes.h"
+#include "shell/shell.h"
+
+using namespace mirelo;
+
+namespace {
+
+constexpr long frames = 400;
+
+struct SceneRun {
+    void (*run)();
+    int rows_per_order;             // of the orders the stretch crosses
+    int first_order, first_row, last_order, last_row;
+    std::uint32_t ms_per_present;   // spreads the scene's own length over the frames
+    int parameter;                  // the timeline's near limit for the scene
+    void (*before)();               // what the timeline or the previous scene leaves set
+    void (*after)();
+};
+
+// The music walks evenly through the scene's rows, one step per frame.
+std::uint32_t position_at(const SceneRun& scene, long read)
+{
+    const long first = scene.first_order * scene.rows_per_order + scene.first_row;
+    const long last = scene.last_order * scene.rows_per_order + scene.last_row;
+    const long row = read < frames ? first + (last - first) * read / frames : last;
+    return std::uint32_t(row / scene.rows_per_order) | std::uint32_t(row % scene.rows_per_order) << 16;
+}
+
+void scene_frames(benchmark::State& state, SceneRun scene)
+{
+    // One precalculation per process, as in the program: it assumes the globals'
+    // start values, which the scenes' runs change.
+    static TestBackend& backend = [] () -> TestBackend& {
+        TestBackend& b = test_backend_install();
+        start_up();
+        precalculate();
+        return b;
+    }();
+    backend.ms_per_present = scene.ms_per_present;
+    backend.position_of = [&](long read) { return position_at(scene, read); };
+    std::vector<double> times;
+    std::chrono::steady_clock::time_point previous;
+    backend.on_lock = [&](TestBackend&) {
+        const auto now = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double>(now - previous).count());
+        previous = now;
+    };
+    for (auto _ : state) {
+        times.clear();
+        backend.ticks_ms = 0;
+        start_music(nullptr, 0);
+        scene_parameter = scene.parameter;
+        if (scene.before)
+            scene.before();
+        previous = std::chrono::steady_clock::now();
+        scene.run();
+        music_free();
+        if (scene.after)
+            scene.after();
+        std::sort(times.begin(), times.end());
+        state.SetIterationTime(times[times.size() / 2]);
+        state.counters["frames"] = double(times.size());
+        state.counters["slowest_ms"] = times.back() * 1000;
+    }
+    backend.on_lock = nullptr;          // they refer to this call's locals
+    backend.position_of = nullptr;
+}
+
+std::mt19937 picture_random(1);
+
+const SceneRun glow_sprites = {glow_sprites_run, 64, 0, 0, 2, 56, 17, 0,
+                               [] { set_render_target(SceneTarget); }, [] { set_render_target(WorkTarget); }};
+const SceneRun panel = {panel_run, 64, 2, 56, 3, 0, 2, 20,
+                        [] {
+                            for (Pixel& p : WorkFrame)      // the picture the slab carries
+                                p = picture_random() & 0x00FFFFFF;
+                        },
+                        [] { screen_centre_x = 160; }};
+const SceneRun credits_tunnel = {credits_tunnel_run, 128, 3, 0, 9, 0, 110, 50,
+                                 [] {
+                                     credits_word_index = credits_text_offset = 0;   // the six words again
+                                     screen_centre_x = 160;
+                                 },
+                                 nullptr};
+const SceneRun spike_star = {spike_star_run, 128, 9, 0, 11, 96, 50, 50, [] { first_face = 0; }, nullptr};
+const SceneRun chain = {chain_run, 128, 11, 96, 13, 112, 34, 50, nullptr, nullptr};
+const SceneRun column = {column_run, 128, 13, 112, 16, 58, 45, 150, nullptr, nullptr};
+
+} // namespace
+
+#define SCENE_BENCHMARK(name) \
+    BENCHMARK_CAPTURE(scene_frames, name, name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)
+
+SCENE_BENCHMARK(glow_sprites);
+SCENE_BENCHMARK(panel);
+SCENE_BENCHMARK(credits_tunnel);
+SCENE_BENCHMARK(spike_star);
+SCENE_BENCHMARK(chain);
+SCENE_BENCHMARK(column);
