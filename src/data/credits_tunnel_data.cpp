@@ -1,90 +1,24 @@
 // Scene 3's texture scripts, credits text and cube.
 #include "data/credits_tunnel_data.h"
 
+#include "data/stone_recipe.h"
 #include "data/texture_ops.h"
 
 namespace mirelo {
 
 using namespace texture_op;
 
-// Embossed glows over a cloud, folded and twice displaced: the stony walls of the odd
-// segments. The floor and the even segments follow the same recipe with other seeds.
-const std::int16_t TunnelWallOddScript[65] = {
-    2196,
-    light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // 96 large glows
-    save,                                               // they drive the first bend
-    clear,
-    light_spots, 64, 128, 32, 255, 128, 32, blend_add,  // 64 smaller, redder glows
-    emboss, 128,                                        // turned into relief: the stones
-    plasma, 150, 50, 128, blend_average,                // a cloud averaged in
-    mirror4, 32, 32,                                    // folded four ways so the tile wraps
-    displace, 16, 64, 32, 96,                           // bent by the first glows
-    save,                                               // this stage drives the next bend
-    displace, 32, 128, 32, 192,                         // bent again by itself
-    blur, 1,
-    blend_saved, blend_multiply,                        // times the once-bent copy: deep cracks
-    hsv_adjust, -6, 16, 48,                             // warmer, more saturated, brighter
-    save,
-    mirror4, 64, 64,
-    displace, 16, 128, 96, 128,
-    blend_saved, blend_add,                             // the unfolded copy added back
-    blur, 1,
-    mirror4, 25, 25,                                    // the last fold sets the wall's pattern
-    end,
-};
+// The stone of the odd wall segments; the last fold sets the wall's pattern.
+constexpr auto TunnelWallOddScript_words = stone_script<65>(2196, {mirror4, 25, 25});
+const std::array<std::int16_t, 65> TunnelWallOddScript = TunnelWallOddScript_words;
 
-// The floor: the wall recipe with another seed and a finer last fold.
-const std::int16_t TunnelFloorScript[65] = {
-    -2197,
-    light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // 96 large glows
-    save,                                               // they drive the first bend
-    clear,
-    light_spots, 64, 128, 32, 255, 128, 32, blend_add,  // 64 smaller, redder glows
-    emboss, 128,                                        // turned into relief: the stones
-    plasma, 150, 50, 128, blend_average,                // a cloud averaged in
-    mirror4, 32, 32,                                    // folded four ways so the tile wraps
-    displace, 16, 64, 32, 96,                           // bent by the first glows
-    save,                                               // this stage drives the next bend
-    displace, 32, 128, 32, 192,                         // bent again by itself
-    blur, 1,
-    blend_saved, blend_multiply,                        // times the once-bent copy: deep cracks
-    hsv_adjust, -6, 16, 48,                             // warmer, more saturated, brighter
-    save,
-    mirror4, 64, 64,
-    displace, 16, 128, 96, 128,
-    blend_saved, blend_add,                             // the unfolded copy added back
-    blur, 1,
-    mirror4, 20, 20,                                    // a finer fold than the walls
-    end,
-};
+// The floor: the same stone from another seed.
+constexpr auto TunnelFloorScript_words = stone_script<65>(-2197, {mirror4, 20, 20});
+const std::array<std::int16_t, 65> TunnelFloorScript = TunnelFloorScript_words;
 
-// The even wall segments: the floor recipe, darkened and shifted towards blue.
-const std::int16_t TunnelWallEvenScript[76] = {
-    2016,
-    light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // 96 large glows
-    save,                                               // they drive the first bend
-    clear,
-    light_spots, 64, 128, 32, 255, 128, 32, blend_add,  // 64 smaller, redder glows
-    emboss, 128,                                        // turned into relief: the stones
-    plasma, 150, 50, 128, blend_average,                // a cloud averaged in
-    mirror4, 32, 32,                                    // folded four ways so the tile wraps
-    displace, 16, 64, 32, 96,                           // bent by the first glows
-    save,                                               // this stage drives the next bend
-    displace, 32, 128, 32, 192,                         // bent again by itself
-    blur, 1,
-    blend_saved, blend_multiply,                        // times the once-bent copy: deep cracks
-    hsv_adjust, -6, 16, 48,                             // warmer, more saturated, brighter
-    save,
-    mirror4, 64, 64,
-    displace, 16, 128, 96, 128,
-    blend_saved, blend_add,                             // the unfolded copy added back
-    blur, 1,
-    mirror4, 20, 20,
-    scale_rgb, 80, 60, 90,                              // darker and bluer than the odd segments
-    hsv_adjust, 8, -16, 0,
-    mirror4, 25, 25,
-    end,
-};
+// The even wall segments: the stone dimmed towards violet, hue turned, folded again.
+constexpr auto TunnelWallEvenScript_words = stone_script<76>(2016, {mirror4, 20, 20, scale_rgb, 80, 60, 90, hsv_adjust, 8, -16, 0, mirror4, 25, 25});
+const std::array<std::int16_t, 76> TunnelWallEvenScript = TunnelWallEvenScript_words;
 
 // Warped glows, greyed and tinted orange-brown: the faces of the letter cubes.
 const std::int16_t CreditsCubeScript[50] = {

@@ -2,15 +2,16 @@
 // scripts, the credits text and the cube that stands for one lit font pixel.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace mirelo {
 
 // Run by credits_tunnel_init into TunnelWallOddTexture, TunnelFloorTexture,
 // TunnelWallEvenTexture and CreditsCubeTexture (256 x 256), in that order.
-extern const std::int16_t TunnelWallOddScript[65];
-extern const std::int16_t TunnelFloorScript[65];
-extern const std::int16_t TunnelWallEvenScript[76];
+extern const std::array<std::int16_t, 65> TunnelWallOddScript;
+extern const std::array<std::int16_t, 65> TunnelFloorScript;
+extern const std::array<std::int16_t, 76> TunnelWallEvenScript;
 extern const std::int16_t CreditsCubeScript[50];
 
 // The words stand one after another in the text; the length table says where each

@@ -1,36 +1,16 @@
 // Scene 4's texture scripts and arm table.
 #include "data/spike_star_data.h"
 
+#include "data/stone_recipe.h"
 #include "data/texture_ops.h"
 
 namespace mirelo {
 
 using namespace texture_op;
 
-// The tunnel's stone recipe with a fine last fold: the arms' skin.
-const std::int16_t StarScript[65] = {
-    2196,
-    light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // 96 large glows
-    save,                                               // they drive the first bend
-    clear,
-    light_spots, 64, 128, 32, 255, 128, 32, blend_add,  // 64 smaller, redder glows
-    emboss, 128,                                        // turned into relief
-    plasma, 150, 50, 128, blend_average,                // a cloud averaged in
-    mirror4, 32, 32,                                    // folded four ways so the tile wraps
-    displace, 16, 64, 32, 96,                           // bent by the first glows
-    save,                                               // this stage drives the next bend
-    displace, 32, 128, 32, 192,                         // bent again by itself
-    blur, 1,
-    blend_saved, blend_multiply,                        // times the once-bent stage: deep cracks
-    hsv_adjust, -6, 16, 48,                             // warmer, more saturated, brighter
-    save,
-    mirror4, 64, 64,
-    displace, 16, 128, 96, 128,
-    blend_saved, blend_add,                             // the unfolded copy added back
-    blur, 1,
-    mirror4, 20, 20,
-    end,
-};
+// The tunnel's stone with a fine last fold: the arms' skin.
+constexpr auto StarScript_words = stone_script<65>(2196, {mirror4, 20, 20});
+const std::array<std::int16_t, 65> StarScript = StarScript_words;
 
 // Two brownish clouds combined by maximum, blurred, folded and darkened: the sky
 // sphere around the star.

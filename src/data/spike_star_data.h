@@ -2,11 +2,12 @@
 // orientation of each of its fourteen arms.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace mirelo {
 
-extern const std::int16_t StarScript[65];     // into StarTexture, 256 x 256
+extern const std::array<std::int16_t, 65> StarScript;     // into StarTexture, 256 x 256
 extern const std::int16_t SkyScript[33];      // into SkyTexture, 256 x 256
 
 // One arm: its rest shape is divided by the divisors, then turned by the angles

@@ -192,7 +192,7 @@ void project_backdrop(float a)
 void chain_init()
 {
     set_texture_size(256, 256);
-    generate_texture(BackdropTextureScript, BackdropTexture);
+    generate_texture(BackdropTextureScript.data(), BackdropTexture);
     build_backdrop();
     build_links();
     int f = build_grid_faces(11, 11, 1, face_mode_textured | face_double_sided, 0, face_value_of(BackdropTexture), 0,

@@ -137,7 +137,7 @@ void aim_column_camera(float t)
 void column_init()
 {
     set_texture_size(256, 256);
-    generate_texture(TwistColumnTextureScript, TwistColumnTexture);
+    generate_texture(TwistColumnTextureScript.data(), TwistColumnTexture);
     build_column_vertices();
     int f = build_grid_faces(column_rings, column_points, 1, face_mode_textured, 0, face_value_of(TwistColumnTexture),
                              0, 0, ColumnFaces, ColumnStyles, ColumnValues);

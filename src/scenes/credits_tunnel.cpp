@@ -262,9 +262,9 @@ void build_credits_word()
 void credits_tunnel_init()
 {
     set_texture_size(256, 256);
-    generate_texture(TunnelWallOddScript, TunnelWallOddTexture);
-    generate_texture(TunnelFloorScript, TunnelFloorTexture);
-    generate_texture(TunnelWallEvenScript, TunnelWallEvenTexture);
+    generate_texture(TunnelWallOddScript.data(), TunnelWallOddTexture);
+    generate_texture(TunnelFloorScript.data(), TunnelFloorTexture);
+    generate_texture(TunnelWallEvenScript.data(), TunnelWallEvenTexture);
     generate_texture(CreditsCubeScript, CreditsCubeTexture);
     build_tunnel_vertices();
     build_tunnel_faces();

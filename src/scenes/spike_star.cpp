@@ -205,7 +205,7 @@ void draw_spark(int index)
 void spike_star_init()
 {
     set_texture_size(256, 256);
-    generate_texture(StarScript, StarTexture);
+    generate_texture(StarScript.data(), StarTexture);
     generate_texture(SkyScript, SkyTexture);
     star_vertex_count = 0;
     for (int i = 0; i < star_arm_count; ++i)
