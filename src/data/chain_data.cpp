@@ -10,7 +10,6 @@ namespace mirelo {
 using namespace texture_op;
 
 // The chain's backdrop: the stone from its own seed.
-constexpr auto BackdropTextureScript_words = stone_script<65>(2271, {mirror4, 24, 24});
-const std::array<std::int16_t, 65> BackdropTextureScript = BackdropTextureScript_words;
+constexpr std::array<std::int16_t, 65> BackdropTextureScript = stone_script<65>(2271, {mirror4, 24, 24});
 
 } // namespace mirelo

@@ -10,7 +10,6 @@ namespace mirelo {
 using namespace texture_op;
 
 // The column: the even wall's violet stone without its second fold.
-constexpr auto TwistColumnTextureScript_words = stone_script<73>(2016, {mirror4, 20, 20, scale_rgb, 80, 60, 90, hsv_adjust, 8, -16, 0});
-const std::array<std::int16_t, 73> TwistColumnTextureScript = TwistColumnTextureScript_words;
+constexpr std::array<std::int16_t, 73> TwistColumnTextureScript = stone_script<73>(2016, {mirror4, 20, 20, scale_rgb, 80, 60, 90, hsv_adjust, 8, -16, 0});
 
 } // namespace mirelo

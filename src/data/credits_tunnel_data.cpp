@@ -9,16 +9,13 @@ namespace mirelo {
 using namespace texture_op;
 
 // The stone of the odd wall segments; the last fold sets the wall's pattern.
-constexpr auto TunnelWallOddScript_words = stone_script<65>(2196, {mirror4, 25, 25});
-const std::array<std::int16_t, 65> TunnelWallOddScript = TunnelWallOddScript_words;
+constexpr std::array<std::int16_t, 65> TunnelWallOddScript = stone_script<65>(2196, {mirror4, 25, 25});
 
 // The floor: the same stone from another seed.
-constexpr auto TunnelFloorScript_words = stone_script<65>(-2197, {mirror4, 20, 20});
-const std::array<std::int16_t, 65> TunnelFloorScript = TunnelFloorScript_words;
+constexpr std::array<std::int16_t, 65> TunnelFloorScript = stone_script<65>(-2197, {mirror4, 20, 20});
 
 // The even wall segments: the stone dimmed towards violet, hue turned, folded again.
-constexpr auto TunnelWallEvenScript_words = stone_script<76>(2016, {mirror4, 20, 20, scale_rgb, 80, 60, 90, hsv_adjust, 8, -16, 0, mirror4, 25, 25});
-const std::array<std::int16_t, 76> TunnelWallEvenScript = TunnelWallEvenScript_words;
+constexpr std::array<std::int16_t, 76> TunnelWallEvenScript = stone_script<76>(2016, {mirror4, 20, 20, scale_rgb, 80, 60, 90, hsv_adjust, 8, -16, 0, mirror4, 25, 25});
 
 // Warped glows, greyed and tinted orange-brown: the faces of the letter cubes.
 const std::int16_t CreditsCubeScript[50] = {

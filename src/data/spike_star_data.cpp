@@ -9,8 +9,7 @@ namespace mirelo {
 using namespace texture_op;
 
 // The tunnel's stone with a fine last fold: the arms' skin.
-constexpr auto StarScript_words = stone_script<65>(2196, {mirror4, 20, 20});
-const std::array<std::int16_t, 65> StarScript = StarScript_words;
+constexpr std::array<std::int16_t, 65> StarScript = stone_script<65>(2196, {mirror4, 20, 20});
 
 // Two brownish clouds combined by maximum, blurred, folded and darkened: the sky
 // sphere around the star.
