@@ -258,3 +258,16 @@ TEST_F(Shell, VolumeChosenInThePrecalculationReachesBothModules)
     run_demo();
     EXPECT_EQ(count_calls("volume 65"), 3);        // the key, then each module's start
 }
+
+TEST_F(Shell, EscapeDuringTheFirstSceneEndsAfterThatFrameAndSkipsTheRest)
+{
+    // The music crawls through order 0, so the first scene draws frame after frame.
+    backend->position_of = [](long read) { return raw_position(0, int(read / 50 % 64)); };
+    backend->messages_at_present.push_back({10, {message_key_down, key_escape, key_escape}});
+    int frames_after_quit = 0;
+    backend->on_lock = [&](TestBackend&) { frames_after_quit += quit_requested; };
+    EXPECT_EQ(run_demo(), 0);
+    EXPECT_EQ(frames_after_quit, 1);                // the frame whose pump took the key is still shown
+    EXPECT_EQ(backend->vblanks, 0);                 // no held title picture, no closing fade
+    EXPECT_EQ(count_calls("play"), 1);              // the second module never starts
+}
