@@ -197,10 +197,12 @@ def song():
     hits(p, 32, S, SNARE2, 'q...q...s...s...o...o...')
     p.fx(56, FX, 'F02')
     hits(p, 56, K, KICK, 'X')
-    hits(p, 56, S, SNARE, 'Xsoxoxxx')
+    hits(p, 56, S, SNARE, 'Xqssoox.')
     hits(p, 56, OH, OHAT, 'x')
     stab(p, 56, 'G', 0x30)
     p.note(56, B, pitch('G3'), SUB, 0x30)
+    p.note(60, B, KEY_OFF)
+    p.note(60, LD, KEY_OFF)
 
     # order 3 -------------------------------------------------------------
     chords = ['Am', 'F', 'C', 'G']
@@ -266,8 +268,10 @@ def song():
     hits(p, 96, K, KICK, 'o.......x.......x...x...x.x.x.x.')
     hits(p, 96, S, SNARE2, 'q...s...o...o...')
     p.fx(112, FX, 'F02')
-    hits(p, 112, S, SNARE, 'ssoooxxxxxXXXXX.')
-    bass(p, 3, 'Am', 'r...............r.r.r.r.r.r.r.r.', vol=0x2C)
+    hits(p, 112, S, SNARE, 'ssoooxxxxxxx....')
+    bass(p, 3, 'Am', 'r...............r.r.r.r.r.r.r.=.', vol=0x2C)
+    for ch in (PD, PD2, BR, B2):
+        p.note(126, ch, KEY_OFF)
 
     # order 7 -------------------------------------------------------------
     p = new(0x05, 128, 'order 7: the beat returns; a stop, then the hit on row 67')
@@ -307,9 +311,11 @@ def song():
         pads(p, bar, c)
         arp16(p, bar, c)
         stabs(p, bar, c, '....o.......o.......o.......o...')
-    for r in range(60, 64):
-        for ch in (CH, OH, S, B):
+    for r in range(58, 64):
+        for ch in (CH, OH, S, B, ST, BR):
             p.cells.pop((r, ch), None)
+    for ch in (B, BR, PD, PD2):
+        p.note(58, ch, KEY_OFF)
     crash(p, 64, CRASH2)
     stab(p, 64, 'C', 0x34)
     lead(p, 0, ANSWER[:3])
@@ -378,8 +384,10 @@ def song():
         p.vol(r, B2, '+1')
     hits(p, 96, S, SNARE2, 'q.......q.......')
     p.fx(112, FX, 'F02')
-    hits(p, 112, S, SNARE, 'qqsssooooxxxxXX.')
-    bass(p, 3, 'Am', 'r...............r.r.r.r.r.r.r.r.', vol=0x28)
+    hits(p, 112, S, SNARE, 'qqsssooooxxxx...')
+    bass(p, 3, 'Am', 'r...............r.r.r.r.r.r.r.=.', vol=0x28)
+    for ch in (PD, PD2, BR):
+        p.note(126, ch, KEY_OFF)
 
     # order 12 ------------------------------------------------------------
     chords = ['Am', 'G', 'F', 'E']
@@ -467,14 +475,17 @@ def song():
     p.fx(16, FX, 'F04')
     pads(p, 0, 'G', 0x20, 0x18, row=24)
     p.note(24, B, pitch('G3'), SUB, 0x24)
-    melody(p, 24, LD, LEAD, '0:B4 8:D5', 0x24)
+    melody(p, 24, LD, LEAD, '0:B4 8:D5 14:=', 0x24)
+    for ch in (PD, PD2, BR, B):
+        p.note(38, ch, KEY_OFF)
     lead_echo(p, rows=(0, 40))
     p.fx(32, FX, 'F06')
     p.fx(40, FX, 'F08')
     p.fx(48, FX, 'F0C')
     hits(p, 40, K, KICK, 'X')
-    crash(p, 40)
-    stab(p, 40, 'Am', 0x30)
+    crash(p, 40, vol=0x40)
+    p.note(40, FX, pitch('C4'), CRASH2, 0x30)
+    stab(p, 40, 'Am', 0x38)
     pads(p, 1, 'Am', 0x24, 0x1C, row=8)
     p.note(40, BR, pitch('A2'), BRG, 0x24)
     p.note(40, B, pitch('A3'), SUB, 0x28)

@@ -31,7 +31,7 @@ BASS_OCT = 'r..=o..=' * 4
 BASS_GALLOP = 'r.r.o.r.r.r.o.r.r.r.o.r.r.r.o.r.'
 
 
-def chord_hit(p, row, chord, vol=0x24, hi=True, voices=(PD, ST, HI)):
+def chord_hit(p, row, chord, vol=0x1C, hi=True, voices=(PD, ST, HI)):
     """The chord on three channels: saw pad on the root, square strings on the third,
     the high strings on the fifth (they sound an octave up)."""
     c = Chord(chord)
@@ -193,8 +193,10 @@ def song():
     slide(p, LD, 100, 128, '-1', 4)
     lead_echo(p, rows=(0, 96))
     p.fx(96, FX, 'F92')
-    hits(p, 96, S, SNARE2, 'q...q...s...s...o.o.o.o.x.x.xxx.')
-    hits(p, 96, K, KICK, 'o.......o.......x.......x...x...')
+    hits(p, 96, S, SNARE2, 'q...q...s...s...o.o.o.o.x.x.x...')
+    hits(p, 96, K, KICK, 'o.......o.......x.......x.......')
+    for ch in (PD, ST, HI, FS, B):
+        p.note(124, ch, KEY_OFF)
     p.note(96, SW, pitch('C4'), SWEEP, 0x28)
 
     # order 4 ------------------------------------------------------------- fan tunnel
@@ -202,12 +204,16 @@ def song():
     for bar, c in enumerate(main):
         beat(p, bar, fill=FILL if bar == 3 else None, open_=OPEN if bar else '.' * 32)
         bass(p, bar, c, BASS_OFF)
-        chord_hit(p, bar * BAR, c, 0x18)
-        arp(p, bar, c, vol=0x14)
+        chord_hit(p, bar * BAR, c, 0x12)
+        arp(p, bar, c, vol=0x0E)
     hits(p, 0, OH, OHAT, 'X')
     p.note(0, SW, pitch('C4'), NSWEEP, 0x30)
-    clear(p, 92, 96, (CH, OH))
+    clear(p, 88, 96, (S, CH, OH, B, FX))
+    for ch in (B, PD, ST, HI, FS):
+        p.note(90, ch, KEY_OFF)
     p.note(96, SW, pitch('C4'), NSWEEP, 0x30)
+    hits(p, 96, S, SNARE, 'X')
+    hits(p, 96, OH, OHAT, 'X')
     melody(p, 96, LD, LEAD, '0:E5 8:G5 16:C6 24:G5', 0x2C)
     lead_echo(p)
 
@@ -216,8 +222,8 @@ def song():
     for bar, c in enumerate(main):
         beat(p, bar, hats=HATS16 if bar % 2 else HATS8)
         bass(p, bar, c, BASS_ROLL)
-        chord_hit(p, bar * BAR, c, 0x18)
-        arp(p, bar, c, vol=0x14)
+        chord_hit(p, bar * BAR, c, 0x12)
+        arp(p, bar, c, vol=0x0E)
     lead(p, 0, MOTIF)
     clear(p, 80, 88, (K, S, CH, OH, B, LD))
     p.note(80, B, KEY_OFF)
@@ -235,8 +241,8 @@ def song():
     for bar, c in enumerate(main):
         beat(p, bar, hats=HATS16, fill=FILL if bar == 3 else None)
         bass(p, bar, c, BASS_GALLOP, ins=PLSBASS, vol=0x2C)
-        chord_hit(p, bar * BAR, c, 0x18)
-        arp(p, bar, c, vol=0x14)
+        chord_hit(p, bar * BAR, c, 0x12)
+        arp(p, bar, c, vol=0x0E)
     lead(p, 0, ANSWER)
     lead_echo(p)
 
@@ -246,8 +252,8 @@ def song():
     for bar, c in enumerate(main[:3]):
         beat(p, bar, hats=HATS16)
         bass(p, bar, c, BASS_ROLL)
-        chord_hit(p, bar * BAR, c, 0x18)
-        arp(p, bar, c, vol=0x14)
+        chord_hit(p, bar * BAR, c, 0x12)
+        arp(p, bar, c, vol=0x0E)
     lead(p, 0, MOTIF[:3])
     lead_echo(p, rows=(0, 88))
     clear(p, 88, 96, (K, S, CH, OH, B, LD, FX))
@@ -263,6 +269,8 @@ def song():
         p.note(row + 2, B, KEY_OFF)
         p.note(row, LD, pitch('G5'), LEAD, 0x30)
         p.note(row + 3, LD, KEY_OFF)
+        for ch in (PD, ST, HI):
+            p.note(row + 3, ch, KEY_OFF)
     hits(p, 124, FX, SNARE2, 'o.x.')
 
     # order 8 ------------------------------------------------------------- gear room
@@ -275,6 +283,7 @@ def song():
         chord_hit(p, bar * BAR, c, 0x14, hi=False)
         riff(p, bar, c, vol=0x1C)
     hits(p, 0, OH, OHAT, 'X')
+    hits(p, 0, S, SNARE, 'X')
     p.note(0, SW, pitch('C4'), NSWEEP, 0x30)
 
     # order 9 -------------------------------------------------------------
@@ -293,7 +302,7 @@ def song():
     for bar, c in enumerate(gear):
         beat(p, bar, hats=HATS16 if bar < 3 else HATS8, fill=None)
         bass(p, bar, c, BASS_OCT if bar < 2 else BASS_OFF, ins=PLSBASS)
-        chord_hit(p, bar * BAR, c, 0x18)
+        chord_hit(p, bar * BAR, c, 0x12)
         riff(p, bar, c, vol=0x1C - 2 * bar)
     clear(p, 90, 128, (S, OH))
     p.note(96, SW, pitch('C4'), SWEEP, 0x24)
@@ -305,8 +314,8 @@ def song():
     for bar, c in enumerate(balls[:3]):
         beat(p, bar, kick='X.......X..x....X.......X..x....', hats=HATS8)
         bass(p, bar, c, BASS_OCT)
-        chord_hit(p, bar * BAR, c, 0x18)
-        arp(p, bar, c, vol=0x14)
+        chord_hit(p, bar * BAR, c, 0x12)
+        arp(p, bar, c, vol=0x0E)
     lead(p, 0, BOUNCE[:3])
     lead_echo(p, rows=(0, 90))
     clear(p, 90, 96, (K, S, CH, OH, LD, B))
@@ -328,8 +337,8 @@ def song():
         beat(p, bar, kick='X.......X..x....X.......X..x....', hats=HATS16,
              fill=FILL if bar == 3 else None)
         bass(p, bar, c, BASS_OCT)
-        chord_hit(p, bar * BAR, c, 0x18)
-        arp(p, bar, c, vol=0x14)
+        chord_hit(p, bar * BAR, c, 0x12)
+        arp(p, bar, c, vol=0x0E)
     hits(p, 0, OH, OHAT, 'X')
     lead(p, 0, BOUNCE)
     lead_echo(p)
@@ -341,8 +350,8 @@ def song():
         if bar < 3:
             beat(p, bar, kick='X.......X..x....X.......X..x....', hats=HATS16)
             bass(p, bar, c, BASS_OCT)
-        chord_hit(p, bar * BAR, c, 0x18)
-        arp(p, bar, c, vol=0x14)
+        chord_hit(p, bar * BAR, c, 0x12)
+        arp(p, bar, c, vol=0x0E)
     lead(p, 0, BOUNCE[:3], transpose=12, vol=0x24)
     lead_echo(p, rows=(0, 96))
     p.note(96, LD, KEY_OFF)
@@ -377,7 +386,7 @@ def song():
     for bar, c in enumerate(tube):
         beat(p, bar, hats=HATS16, fill=FILL if bar == 3 else None)
         bass(p, bar, c, BASS_ROLL)
-        chord_hit(p, bar * BAR, c, 0x18)
+        chord_hit(p, bar * BAR, c, 0x12)
     hits(p, 0, OH, OHAT, 'X')
     p.note(0, SW, pitch('C4'), NSWEEP, 0x30)
     lead(p, 0, CHAIN, vol=0x28)
@@ -388,8 +397,8 @@ def song():
         if bar < 3:
             beat(p, bar, hats=HATS16)
             bass(p, bar, c, BASS_ROLL, ins=PLSBASS)
-        chord_hit(p, bar * BAR, c, 0x18)
-        arp(p, bar, c, vol=0x14)
+        chord_hit(p, bar * BAR, c, 0x12)
+        arp(p, bar, c, vol=0x0E)
     lead(p, 0, CHAIN[:3], transpose=12, vol=0x24)
     lead_echo(p, rows=(0, 96))
     p.note(96, LD, pitch('E5'), LEAD, 0x1C)
@@ -407,8 +416,8 @@ def song():
     for bar, c in enumerate(main):
         beat(p, bar, hats=HATS16, fill=FILL if bar == 3 else None)
         bass(p, bar, c, BASS_GALLOP, vol=0x2C)
-        chord_hit(p, bar * BAR, c, 0x18)
-        arp(p, bar, c, vol=0x14)
+        chord_hit(p, bar * BAR, c, 0x12)
+        arp(p, bar, c, vol=0x0E)
     lead(p, 0, MOTIF)
     lead_echo(p)
     p = new(0x13, 'order 19: the answer; from row 96 everything holds its breath under an\n'
@@ -416,22 +425,24 @@ def song():
     for bar, c in enumerate(main[:3]):
         beat(p, bar, hats=HATS16)
         bass(p, bar, c, BASS_GALLOP, vol=0x2C)
-        chord_hit(p, bar * BAR, c, 0x18)
-        arp(p, bar, c, vol=0x14)
+        chord_hit(p, bar * BAR, c, 0x12)
+        arp(p, bar, c, vol=0x0E)
     lead(p, 0, ANSWER[:3])
     lead_echo(p, rows=(0, 92))
-    for ch in (B, LD, FS, PD, ST, HI):
+    clear(p, 92, 128, (B, LD, FS, PD, ST, HI, FX, CH, OH))
+    for ch in (B, LD, FS, PD, ST, HI, FX):
         p.note(92, ch, KEY_OFF)
-    p.note(96, PD, pitch('C4'), SAWPAD, 0x10)
-    slide(p, PD, 97, 127, '+1')
-    p.note(96, SW, pitch('C4'), SWEEP, 0x24)
+    p.note(96, PD, pitch('C4'), SAWPAD, 0x08)
+    slide(p, PD, 97, 127, '+1', 3)
     roll = (97, 101, 105, 107, 111, 115, 119, 123, 125, 126, 127)
     for i, row in enumerate(roll):
         v = 0x1C + 2 * i
-        p.note(row, S, pitch('C4'), SNARE, v)
-        p.note(row, K, pitch('C4'), KICK, v + 8)
-        if i >= 7:
-            p.note(row, OH, pitch('C4'), OHAT, v)
+        fast = i in (3, 7, 8, 9, 10)   # two rows or less after the last hit
+        p.note(row, S, pitch('C4'), SNARE, v + (8 if fast else 0))
+        if not fast:                   # the kick leaves the fast hits to the snare
+            p.note(row, K, pitch('C4'), KICK, 0x1C if i == 2 else v + 8)
+        if fast:
+            p.note(row, OH, pitch('C4'), OHAT, v + 8)
 
     # orders 20 to 23 ----------------------------------------------------- finale
     fin = ['Em', 'C', 'G', 'D']
@@ -444,8 +455,8 @@ def song():
         for bar, c in enumerate(fin):
             beat(p, bar, hats=HATS16, fill=FILL if bar == 3 and not last else None)
             bass(p, bar, c, BASS_GALLOP if bar < 3 or not last else BASS_OFF, vol=0x2C)
-            chord_hit(p, bar * BAR, c, 0x18)
-            arp(p, bar, c, vol=0x14)
+            chord_hit(p, bar * BAR, c, 0x12)
+            arp(p, bar, c, vol=0x0E)
         if number == 0x14:
             hits(p, 0, OH, OHAT, 'X')
             p.note(0, SW, pitch('C4'), NSWEEP, 0x34)
@@ -459,11 +470,11 @@ def song():
         if last:
             p.note(96, SW, pitch('C4'), SWEEP, 0x30)
             clear(p, 120, 128, (K, S, CH, OH, LD, FX))
-            for row in (120, 124):
-                hits(p, row, K, KICK, 'X')
-                hits(p, row, S, SNARE, 'X')
-            hits(p, 126, S, SNARE2, 'xX')
-            melody(p, 120, LD, LEAD, '0:D5 4:F#5', 0x2C)
+            for ch in (B, PD, ST, HI, FS, FX):
+                p.note(124, ch, KEY_OFF)
+            hits(p, 120, K, KICK, 'X')
+            hits(p, 120, S, SNARE, 'X...x...')
+            melody(p, 120, LD, LEAD, '0:D5 4:F#5 7:=', 0x2C)
 
     # order 24 ------------------------------------------------------------ the end
     p = new(0x18, 'order 24: the last big hit on E minor, ringing out; the part ends on row 126')
@@ -482,6 +493,8 @@ def song():
         slide(p, ch, 8, 120, step, 4)
     p.note(1, FX, pitch('E6'), HISTR2, 0x18)
     slide(p, FX, 8, 120, '-1', 6)
+    for ch in (B, PD, ST, HI, FS, LD, FX):
+        p.note(121, ch, KEY_OFF)
     return pats
 
 

@@ -69,6 +69,8 @@ class Pattern:
         c = self.cell(row, ch)
         c[0] = n
         c[1] = ins if n != KEY_OFF else None
+        if n == KEY_OFF:
+            c[2] = None
         if vol is not None:
             c[2] = self.level(vol)
         if fx is not None:
