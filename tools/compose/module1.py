@@ -387,7 +387,7 @@ def song():
     hits(p, 112, S, SNARE, 'qqsssooooxxxx...')
     bass(p, 3, 'Am', 'r...............r.r.r.r.r.r.r.=.', vol=0x28)
     for ch in (PD, PD2, BR):
-        p.note(126, ch, KEY_OFF)
+        p.fx(126, ch, 'EC0')       # cut, not released: a gap before the downbeat
 
     # order 12 ------------------------------------------------------------
     chords = ['Am', 'G', 'F', 'E']
