@@ -1,5 +1,9 @@
 // Object drawing: the per-face tests and dispatch, depth-scaled additive sprites, the
 // glow texture maker and the shared textured sphere.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "display/display.h"
 #include "engine3d/engine3d_local.h"
 #include "shell/shell.h"
@@ -97,48 +101,120 @@ void draw_object(const MeshFace* faces, const MeshVertex* projected, int face_co
     }
 }
 
+namespace {
+
+// The part of a sprite that lands on the frame, with its 16-bit 8.8 texture counters
+// at the first drawn pixel.
+struct SpriteBlit {
+    int x0, y0, width, height;
+    std::uint16_t step, u_start, v_start;
+    std::int32_t depth;              // 16.16, compared with the stored depth
+};
+
+// false when nothing of the sprite lands on the frame.
+bool clip_sprite(std::int32_t centre_x, std::int32_t centre_y, std::int16_t size, std::int32_t depth, SpriteBlit& b)
+{
+    if (size < 1)
+        return false;
+    // The blit's texture counters are 16-bit 8.8 values: size 1 steps by 0, size 256 by one texel.
+    b.step = std::uint16_t(65536 / size);
+    const int half = size / 2;
+    b.x0 = centre_x - half;
+    b.y0 = centre_y - half;
+    b.width = b.height = size;
+    if (b.x0 + b.width > frame_width - 1)
+        b.width = frame_width - b.x0;
+    if (b.y0 + b.height > frame_height - 1)
+        b.height = frame_height - b.y0;
+    b.u_start = b.v_start = 0;
+    if (b.x0 < 0) {
+        b.width += b.x0;
+        b.u_start = std::uint16_t(b.step * -b.x0);
+        b.x0 = 0;
+    }
+    if (b.y0 < 0) {
+        b.height += b.y0;
+        b.v_start = std::uint16_t(b.step * -b.y0);
+        b.y0 = 0;
+    }
+    if (b.width <= 0 || b.height <= 0)
+        return false;
+#if MIRELO_RANGECHECK
+    if (b.x0 + b.width > frame_width || b.y0 + b.height > frame_height)
+        fatal("draw_sprite: %dx%d at (%d, %d) outside the target", b.width, b.height, b.x0, b.y0);
+#endif
+    b.depth = std::int32_t(std::uint32_t(depth) << 16);
+    return true;
+}
+
+// Reads render_rows and render_depth_rows.
+void blit_sprite_reference(const SpriteBlit& b, Pixel subtract, const Pixel* texture)
+{
+    std::uint16_t v = b.v_start;
+    for (int r = 0; r < b.height; ++r, v = std::uint16_t(v + b.step)) {
+        const Pixel* texels = texture + (v >> 8) * 256;
+        Pixel* pixels = render_rows[b.y0 + r] + b.x0;
+        const std::int32_t* depths = render_depth_rows[b.y0 + r] + b.x0;
+        std::uint16_t u = b.u_start;
+        for (int c = 0; c < b.width; ++c, u = std::uint16_t(u + b.step))
+            if (b.depth >= depths[c])
+                pixels[c] = add_bytes_saturating(pixels[c], subtract_bytes_saturating(texels[u >> 8], subtract));
+    }
+}
+
+// The same bytes as blit_sprite_reference, four pixels at a time where SSE2 is there.
+// A pixel that fails the depth test gets zero added, so no select is needed.
+void blit_sprite(const SpriteBlit& b, Pixel subtract, const Pixel* texture)
+{
+    std::uint8_t columns[frame_width];   // the texel column of each pixel column, the same on every row
+    std::uint16_t u = b.u_start;
+    for (int c = 0; c < b.width; ++c, u = std::uint16_t(u + b.step))
+        columns[c] = std::uint8_t(u >> 8);
+#if defined(__SSE2__)
+    const int grouped = b.width & ~3;
+    const __m128i subtract4 = _mm_set1_epi32(std::int32_t(subtract));
+    const __m128i depth4 = _mm_set1_epi32(b.depth);
+#else
+    const int grouped = 0;
+#endif
+    std::uint16_t v = b.v_start;
+    for (int r = 0; r < b.height; ++r, v = std::uint16_t(v + b.step)) {
+        const Pixel* texels = texture + (v >> 8) * 256;
+        Pixel* pixels = render_rows[b.y0 + r] + b.x0;
+        const std::int32_t* depths = render_depth_rows[b.y0 + r] + b.x0;
+        int c = 0;
+#if defined(__SSE2__)
+        for (; c < grouped; c += 4) {
+            const __m128i t = _mm_setr_epi32(std::int32_t(texels[columns[c]]), std::int32_t(texels[columns[c + 1]]),
+                                             std::int32_t(texels[columns[c + 2]]), std::int32_t(texels[columns[c + 3]]));
+            const __m128i fails = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + c)), depth4);
+            const __m128i add = _mm_andnot_si128(fails, _mm_subs_epu8(t, subtract4));
+            auto* p = reinterpret_cast<__m128i*>(pixels + c);
+            _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), add));
+        }
+#endif
+        for (; c < b.width; ++c)
+            if (b.depth >= depths[c])
+                pixels[c] = add_bytes_saturating(pixels[c], subtract_bytes_saturating(texels[columns[c]], subtract));
+    }
+}
+
+} // namespace
+
 void draw_sprite(std::int32_t centre_x, std::int32_t centre_y, std::int16_t size, std::int32_t depth,
                  Pixel subtract, const Pixel* texture)
 {
-    if (size < 1)
-        return;
-    // The blit's texture counters are 16-bit 8.8 values: size 1 steps by 0, size 256 by one texel.
-    const std::uint16_t step = std::uint16_t(65536 / size);
-    const int half = size / 2;
-    int x0 = centre_x - half, y0 = centre_y - half;
-    int width = size, height = size;
-    if (x0 + width > frame_width - 1)
-        width = frame_width - x0;
-    if (y0 + height > frame_height - 1)
-        height = frame_height - y0;
-    std::uint16_t u_start = 0, v_start = 0;
-    if (x0 < 0) {
-        width += x0;
-        u_start = std::uint16_t(step * -x0);
-        x0 = 0;
-    }
-    if (y0 < 0) {
-        height += y0;
-        v_start = std::uint16_t(step * -y0);
-        y0 = 0;
-    }
-    if (width <= 0 || height <= 0)
-        return;
-#if MIRELO_RANGECHECK
-    if (x0 + width > frame_width || y0 + height > frame_height)
-        fatal("draw_sprite: %dx%d at (%d, %d) outside the target", width, height, x0, y0);
-#endif
-    const std::int32_t sprite_depth = std::int32_t(std::uint32_t(depth) << 16);
-    std::uint16_t v = v_start;
-    for (int r = 0; r < height; ++r, v = std::uint16_t(v + step)) {
-        const Pixel* texels = texture + (v >> 8) * 256;
-        Pixel* pixels = render_rows[y0 + r] + x0;
-        const std::int32_t* depths = render_depth_rows[y0 + r] + x0;
-        std::uint16_t u = u_start;
-        for (int c = 0; c < width; ++c, u = std::uint16_t(u + step))
-            if (sprite_depth >= depths[c])
-                pixels[c] = add_bytes_saturating(pixels[c], subtract_bytes_saturating(texels[u >> 8], subtract));
-    }
+    SpriteBlit b;
+    if (clip_sprite(centre_x, centre_y, size, depth, b))
+        blit_sprite(b, subtract, texture);
+}
+
+void draw_sprite_reference(std::int32_t centre_x, std::int32_t centre_y, std::int16_t size, std::int32_t depth,
+                           Pixel subtract, const Pixel* texture)
+{
+    SpriteBlit b;
+    if (clip_sprite(centre_x, centre_y, size, depth, b))
+        blit_sprite_reference(b, subtract, texture);
 }
 
 void render_glow_texture(std::int16_t size, Pixel* destination, Pixel subtract)

@@ -1,5 +1,5 @@
 // Internals shared by the engine's files: the generator scratch buffers that tests
-// inspect and the packed-byte helpers of the pixel loops.
+// inspect, the packed-byte helpers of the pixel loops and the reference loops.
 #pragma once
 
 #include <cstdint>
@@ -48,5 +48,12 @@ constexpr Pixel mix_bytes(Pixel source, Pixel destination, std::uint32_t s)
     const std::uint32_t odd = ((source >> 8) & 0x00FF00FFu) * t + ((destination >> 8) & 0x00FF00FFu) * s;
     return ((even >> 8) & 0x00FF00FFu) | (odd & 0xFF00FF00u);
 }
+
+// ---------------------------------------------------------------- reference pixel loops
+// The plain one-pixel-at-a-time loops that the fast ones must match byte for byte.
+// Only the tests call these; they draw like the public functions of the same name.
+
+void draw_sprite_reference(std::int32_t centre_x, std::int32_t centre_y, std::int16_t size, std::int32_t depth,
+                           Pixel subtract, const Pixel* texture);
 
 } // namespace mirelo

@@ -1,0 +1,96 @@
+// The fast pixel loops against the plain per-pixel ones they replace: many random
+// sprites and triangles drawn both ways from the same frame must leave the same bytes
+// in the pixels and the depth plane.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "display/display.h"
+#include "engine3d/engine3d_local.h"
+
+using namespace mirelo;
+
+namespace {
+
+Pixel RandomTexture[65536], RandomEnv[65536];
+Pixel StartPixels[frame_pixels], FastPixels[frame_pixels];
+std::int32_t StartDepth[frame_pixels], FastDepth[frame_pixels];
+
+class FastLoops : public ::testing::Test {
+protected:
+    std::mt19937 random{20240611};
+
+    int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
+
+    void SetUp() override
+    {
+        for (int i = 0; i < 65536; ++i) {
+            RandomTexture[i] = Pixel(random());   // all four bytes, the fourth included
+            RandomEnv[i] = Pixel(random());
+        }
+        set_render_target(WorkTarget);
+    }
+    void TearDown() override { set_render_target(WorkTarget); clear_frame(0); }
+
+    // Random bytes, and depths in a narrow band so that the tests pass and fail
+    // about evenly against the depths drawn (equal depth included).
+    void fill_target(RenderTarget& target)
+    {
+        for (int i = 0; i < frame_pixels; ++i) {
+            target.pixels[i] = Pixel(random());
+            target.depth[i] = uniform(0, 7) == 0 ? depth_empty : uniform(-8, 8) * 65536 + uniform(-2, 2);
+        }
+    }
+
+    // Runs draw on the frame as it is, keeps the result, restores the frame, runs reference.
+    template <class Fast, class Reference>
+    void draw_both(RenderTarget& target, Fast draw, Reference reference)
+    {
+        std::memcpy(StartPixels, target.pixels, sizeof StartPixels);
+        std::memcpy(StartDepth, target.depth, sizeof StartDepth);
+        draw();
+        std::memcpy(FastPixels, target.pixels, sizeof FastPixels);
+        std::memcpy(FastDepth, target.depth, sizeof FastDepth);
+        std::memcpy(target.pixels, StartPixels, sizeof StartPixels);
+        std::memcpy(target.depth, StartDepth, sizeof StartDepth);
+        reference();
+    }
+
+    // The index of the first pixel or depth that differs, or -1.
+    static int first_difference(const RenderTarget& target)
+    {
+        for (int i = 0; i < frame_pixels; ++i)
+            if (FastPixels[i] != target.pixels[i] || FastDepth[i] != target.depth[i])
+                return i;
+        return -1;
+    }
+};
+
+// Sizes around the group width of the fast loop, past 256 (steps below one texel),
+// near the 16-bit limit and negative; centres on and far off every edge.
+TEST_F(FastLoops, SpritesMatchTheReference)
+{
+    RenderTarget* targets[] = {&WorkTarget, &SceneTarget};
+    for (RenderTarget* target : targets) {
+        set_render_target(*target);
+        for (int round = 0; round < 400; ++round) {
+            if (round % 20 == 0)
+                fill_target(*target);
+            int size = uniform(0, 3) == 0 ? uniform(-3, 12) : uniform(1, 420);
+            if (round % 50 == 7)
+                size = uniform(30000, 32767);
+            const int cx = uniform(-250, 570), cy = uniform(-250, 450), depth = uniform(-9, 9);
+            const Pixel subtract = uniform(0, 2) == 0 ? 0 : Pixel(random());
+            draw_both(*target,
+                      [&] { draw_sprite(cx, cy, std::int16_t(size), depth, subtract, RandomTexture); },
+                      [&] { draw_sprite_reference(cx, cy, std::int16_t(size), depth, subtract, RandomTexture); });
+            const int at = first_difference(*target);
+            ASSERT_EQ(at, -1) << "sprite " << round << ": size " << size << " at (" << cx << ", " << cy
+                              << ") depth " << depth << ", first difference at pixel (" << at % frame_width << ", "
+                              << at / frame_width << ")";
+        }
+    }
+}
+
+} // namespace
