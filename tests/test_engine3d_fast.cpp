@@ -93,4 +93,60 @@ TEST_F(FastLoops, SpritesMatchTheReference)
     }
 }
 
+// Every member and span mode (unused ones included), triangles from a few pixels to
+// several frames wide so that spans of every length are clipped on both sides, texture
+// coordinates far past 256 both ways, depths in the frame's band, all four bytes random.
+TEST_F(FastLoops, TrianglesMatchTheReference)
+{
+    struct Variant { const char* name; void (*fast)(); void (*reference)(); };
+    static std::uint32_t flat_mode;
+    const Variant variants[] = {
+        {"textured 0", [] { draw_textured_triangle(RandomTexture, 0); },
+         [] { draw_textured_triangle_reference(RandomTexture, 0); }},
+        {"textured 1", [] { draw_textured_triangle(RandomTexture, 1); },
+         [] { draw_textured_triangle_reference(RandomTexture, 1); }},
+        {"textured 2", [] { draw_textured_triangle(RandomTexture, 2); },
+         [] { draw_textured_triangle_reference(RandomTexture, 2); }},
+        {"textured 3", [] { draw_textured_triangle(RandomTexture, 3); },
+         [] { draw_textured_triangle_reference(RandomTexture, 3); }},
+        {"envmapped", [] { draw_envmapped_triangle(RandomTexture, RandomEnv); },
+         [] { draw_envmapped_triangle_reference(RandomTexture, RandomEnv); }},
+        {"tinted", [] { draw_tinted_triangle(RandomTexture); }, [] { draw_tinted_triangle_reference(RandomTexture); }},
+        {"flat", [] { draw_flat_triangle(0x9C3A71E5, flat_mode); },
+         [] { draw_flat_triangle_reference(0x9C3A71E5, flat_mode); }},
+    };
+    const int spreads[] = {3, 12, 60, 250, 700};
+    fill_target(WorkTarget);
+    for (int round = 0; round < 2100; ++round) {
+        if (round % 30 == 0)
+            fill_target(WorkTarget);
+        const Variant& variant = variants[round % 7];
+        flat_mode = std::uint32_t(uniform(0, 2));
+        const int spread = spreads[uniform(0, 4)];
+        const int cx = uniform(-100, 420), cy = uniform(-60, 260);
+        TriangleVertex corners[3];
+        for (TriangleVertex& p : corners) {
+            p.x = cx + uniform(-spread, spread);
+            p.y = cy + uniform(-spread, spread);
+            p.z = uniform(-8, 8);
+            p.u = uniform(-3000, 3000);
+            p.v = uniform(-3000, 3000);
+            p.eu = uniform(-600, 600);
+            p.ev = uniform(-600, 600);
+            p.c0 = uniform(0, 255);
+            p.c1 = uniform(0, 255);
+            p.c2 = uniform(0, 255);
+            p.shade = uniform(0, 255);
+        }
+        // The rasterizers reorder TriangleSetup, so each run starts from the same copy.
+        draw_both(WorkTarget, [&] { std::memcpy(TriangleSetup, corners, sizeof corners); variant.fast(); },
+                  [&] { std::memcpy(TriangleSetup, corners, sizeof corners); variant.reference(); });
+        const int at = first_difference(WorkTarget);
+        ASSERT_EQ(at, -1) << variant.name << " (flat mode " << flat_mode << "), triangle " << round << ": ("
+                          << corners[0].x << ", " << corners[0].y << ") (" << corners[1].x << ", " << corners[1].y
+                          << ") (" << corners[2].x << ", " << corners[2].y << "), first difference at pixel ("
+                          << at % frame_width << ", " << at / frame_width << ")";
+    }
+}
+
 } // namespace

@@ -53,6 +53,10 @@ constexpr Pixel mix_bytes(Pixel source, Pixel destination, std::uint32_t s)
 // The plain one-pixel-at-a-time loops that the fast ones must match byte for byte.
 // Only the tests call these; they draw like the public functions of the same name.
 
+void draw_textured_triangle_reference(const Pixel* texture, std::uint32_t span_mode);
+void draw_envmapped_triangle_reference(const Pixel* texture, const Pixel* env_texture);
+void draw_tinted_triangle_reference(const Pixel* texture);
+void draw_flat_triangle_reference(Pixel colour, std::uint32_t span_mode);
 void draw_sprite_reference(std::int32_t centre_x, std::int32_t centre_y, std::int16_t size, std::int32_t depth,
                            Pixel subtract, const Pixel* texture);
 

@@ -6,6 +6,9 @@
 // them in uint32 and mask, which gives the same low 16 bits.
 #include <algorithm>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "display/display.h"
 #include "engine3d/engine3d_local.h"
@@ -30,6 +33,7 @@ struct RasterState {
     const Pixel* env_texture;
     Pixel colour;
     std::uint32_t span_mode;
+    bool reference;                  // the plain per-pixel loops, for the tests
 };
 
 // Shifts on the unsigned pattern: the text's values wrap in 32 bits.
@@ -80,6 +84,276 @@ constexpr std::uint32_t texel_index(std::uint32_t row_lane, std::uint32_t column
     return (row_lane & 0xFF00) | ((column_lane >> 8) & 0xFF);
 }
 
+// One span after clipping: count pixels from pixels / depth on, with the depth and the
+// 8.8 lanes of the attributes (in the order gather_attributes gives them) at the first.
+struct SpanPixels {
+    Pixel* pixels;
+    std::int32_t* depth;
+    int count;
+    std::int32_t z, z_step;
+    std::uint32_t a[max_attributes], a_step[max_attributes];   // only the low 16 bits count
+};
+
+// The plain loops: one pixel at a time, the depth test before any texel is read.
+// Inlined into fill_span, which calls it for short spans and the ends of long ones.
+[[gnu::always_inline]] inline void fill_pixels_reference(const RasterState& state, const SpanPixels& span)
+{
+    Pixel* pixels = span.pixels;
+    std::int32_t* depth = span.depth;
+    const int count = span.count;
+    std::int32_t z = span.z;
+    const std::int32_t z_step = span.z_step;
+    const Pixel* texture = state.texture;
+
+    switch (state.member) {
+    case Member::textured: {
+        std::uint32_t u = span.a[0], v = span.a[1], shade = span.a[2];
+        const std::uint32_t du = span.a_step[0], dv = span.a_step[1], dshade = span.a_step[2];
+        if (state.span_mode == 0) {
+            for (int i = 0; i < count; ++i, z += z_step, u += du, v += dv)
+                if (z >= depth[i]) {
+                    pixels[i] = texture[texel_index(u, v)];
+                    depth[i] = z;
+                }
+        } else if (state.span_mode == 1) {
+            for (int i = 0; i < count; ++i, z += z_step, u += du, v += dv, shade += dshade)
+                if (z >= depth[i]) {
+                    pixels[i] = mix_bytes(texture[texel_index(u, v)], pixels[i], (shade >> 8) & 0xFF);
+                    depth[i] = z;
+                }
+        } else {
+            for (int i = 0; i < count; ++i, z += z_step, u += du, v += dv)
+                if (z >= depth[i])
+                    pixels[i] = add_bytes_saturating(texture[texel_index(u, v)], pixels[i]);
+        }
+        break;
+    }
+    case Member::envmapped: {
+        std::uint32_t u = span.a[0], v = span.a[1], eu = span.a[2], ev = span.a[3];
+        const std::uint32_t du = span.a_step[0], dv = span.a_step[1];
+        const std::uint32_t deu = span.a_step[2], dev = span.a_step[3];
+        const Pixel* env = state.env_texture;
+        for (int i = 0; i < count; ++i, z += z_step, u += du, v += dv, eu += deu, ev += dev)
+            if (z >= depth[i]) {
+                pixels[i] = add_bytes_saturating(texture[texel_index(v, u)], env[texel_index(ev, eu)]);
+                depth[i] = z;
+            }
+        break;
+    }
+    case Member::tinted: {
+        std::uint32_t u = span.a[0], v = span.a[1];
+        std::uint32_t k0 = span.a[2], k1 = span.a[3], k2 = span.a[4];
+        const std::uint32_t du = span.a_step[0], dv = span.a_step[1];
+        const std::uint32_t dk0 = span.a_step[2], dk1 = span.a_step[3], dk2 = span.a_step[4];
+        for (int i = 0; i < count; ++i, z += z_step, u += du, v += dv, k0 += dk0, k1 += dk1, k2 += dk2)
+            if (z >= depth[i]) {
+                const Pixel t = texture[texel_index(v, u)];
+                // 128 is neutral; the fourth byte is carried through unscaled.
+                const std::uint32_t b = std::min(255u, ((t & 0xFF) * ((k0 >> 8) & 0xFF)) >> 7);
+                const std::uint32_t g = std::min(255u, (((t >> 8) & 0xFF) * ((k1 >> 8) & 0xFF)) >> 7);
+                const std::uint32_t r = std::min(255u, (((t >> 16) & 0xFF) * ((k2 >> 8) & 0xFF)) >> 7);
+                pixels[i] = (t & 0xFF000000u) | (r << 16) | (g << 8) | b;
+                depth[i] = z;
+            }
+        break;
+    }
+    case Member::flat: {
+        const Pixel colour = state.colour;
+        if (state.span_mode == 0) {
+            for (int i = 0; i < count; ++i, z += z_step)
+                if (z >= depth[i]) {
+                    pixels[i] = colour;
+                    depth[i] = z;
+                }
+        } else {
+            std::uint32_t shade = span.a[0];
+            const std::uint32_t dshade = span.a_step[0];
+            for (int i = 0; i < count; ++i, z += z_step, shade += dshade)
+                if (z >= depth[i])
+                    pixels[i] = mix_bytes(colour, pixels[i], (shade >> 8) & 0xFF);
+        }
+        break;
+    }
+    }
+}
+
+#if defined(__SSE2__)
+// Four pixels at a time in 32-bit lanes; the bytes of two pixels at a time in 16-bit
+// lanes. Every texel of a group is read, passed or not (the index is always inside the
+// texture); a pixel that fails the depth test keeps its bytes and its depth.
+
+constexpr int min_grouped_span = 8;
+
+__m128i lanes4(std::uint32_t first, std::uint32_t step)    // first + i * step in lane i, wrapping
+{
+    const __m128i s = _mm_set1_epi32(std::int32_t(step));
+    const __m128i s01 = _mm_add_epi32(_mm_slli_si128(s, 4), _mm_slli_si128(s, 8));   // 0, s, 2s, 2s
+    return _mm_add_epi32(_mm_set1_epi32(std::int32_t(first)), _mm_add_epi32(s01, _mm_slli_si128(s, 12)));
+}
+
+__m128i step4(std::uint32_t step) { return _mm_set1_epi32(std::int32_t(4 * step)); }
+
+// (row lane & 0xFF00) | column lane's high byte, per 32-bit lane.
+__m128i texel_indices(__m128i row, __m128i column)
+{
+    return _mm_or_si128(_mm_and_si128(row, _mm_set1_epi32(0xFF00)),
+                        _mm_and_si128(_mm_srli_epi32(column, 8), _mm_set1_epi32(0xFF)));
+}
+
+__m128i gather(const Pixel* texture, __m128i indices)    // indices fit in 16 bits
+{
+    return _mm_setr_epi32(std::int32_t(texture[_mm_cvtsi128_si32(indices)]),
+                          std::int32_t(texture[_mm_extract_epi16(indices, 2)]),
+                          std::int32_t(texture[_mm_extract_epi16(indices, 4)]),
+                          std::int32_t(texture[_mm_extract_epi16(indices, 6)]));
+}
+
+__m128i select(__m128i fails, __m128i kept, __m128i drawn)
+{
+    return _mm_or_si128(_mm_and_si128(fails, kept), _mm_andnot_si128(fails, drawn));
+}
+
+// (source * (256 - s) + destination * s) >> 8 per byte; shade lanes hold 8.8 values.
+// Each 16-bit sum stays within 255 * 256, so the low halves of the products are exact.
+__m128i mix4(__m128i source, __m128i destination, __m128i shade)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s = _mm_and_si128(_mm_srli_epi32(shade, 8), _mm_set1_epi32(0xFF));
+    __m128i s_low = _mm_unpacklo_epi32(s, s), s_high = _mm_unpackhi_epi32(s, s);
+    s_low = _mm_or_si128(s_low, _mm_slli_epi32(s_low, 16));     // s of pixel 0 in lanes 0-3, pixel 1 in 4-7
+    s_high = _mm_or_si128(s_high, _mm_slli_epi32(s_high, 16));
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(source, zero), _mm_sub_epi16(full, s_low)),
+                                      _mm_mullo_epi16(_mm_unpacklo_epi8(destination, zero), s_low));
+    const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(source, zero), _mm_sub_epi16(full, s_high)),
+                                       _mm_mullo_epi16(_mm_unpackhi_epi8(destination, zero), s_high));
+    return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
+}
+
+// Groups of four from the span's start; returns how many pixels it drew.
+int fill_pixel_groups(const RasterState& state, const SpanPixels& span)
+{
+    const int grouped = span.count & ~3;
+    Pixel* pixels = span.pixels;
+    std::int32_t* depth = span.depth;
+    __m128i z = lanes4(std::uint32_t(span.z), std::uint32_t(span.z_step));
+    const __m128i dz = step4(std::uint32_t(span.z_step));
+    const Pixel* texture = state.texture;
+    auto* pixel_groups = reinterpret_cast<__m128i*>(pixels);
+    auto* depth_groups = reinterpret_cast<__m128i*>(depth);
+#define MIRELO_GROUPS(body)                                                                 \
+    for (int g = 0; g < grouped / 4; ++g) {                                                 \
+        const __m128i stored = _mm_loadu_si128(depth_groups + g);                           \
+        const __m128i fails = _mm_cmpgt_epi32(stored, z);                                   \
+        if (_mm_movemask_epi8(fails) != 0xFFFF) {                                           \
+            body                                                                            \
+        }                                                                                   \
+        z = _mm_add_epi32(z, dz);                                                           \
+        advance_lanes                                                                       \
+    }
+
+    switch (state.member) {
+    case Member::textured: {
+        __m128i u = lanes4(span.a[0], span.a_step[0]), v = lanes4(span.a[1], span.a_step[1]);
+        __m128i shade = lanes4(span.a[2], span.a_step[2]);
+        const __m128i du = step4(span.a_step[0]), dv = step4(span.a_step[1]), dshade = step4(span.a_step[2]);
+#define advance_lanes u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); shade = _mm_add_epi32(shade, dshade);
+        if (state.span_mode == 0) {
+            MIRELO_GROUPS({
+                const __m128i t = gather(texture, texel_indices(u, v));
+                _mm_storeu_si128(pixel_groups + g, select(fails, _mm_loadu_si128(pixel_groups + g), t));
+                _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
+            })
+        } else if (state.span_mode == 1) {
+            MIRELO_GROUPS({
+                const __m128i t = gather(texture, texel_indices(u, v));
+                const __m128i d = _mm_loadu_si128(pixel_groups + g);
+                _mm_storeu_si128(pixel_groups + g, select(fails, d, mix4(t, d, shade)));
+                _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
+            })
+        } else {
+            MIRELO_GROUPS({
+                const __m128i t = _mm_andnot_si128(fails, gather(texture, texel_indices(u, v)));
+                _mm_storeu_si128(pixel_groups + g, _mm_adds_epu8(_mm_loadu_si128(pixel_groups + g), t));
+            })
+        }
+#undef advance_lanes
+        break;
+    }
+    case Member::envmapped: {
+        __m128i u = lanes4(span.a[0], span.a_step[0]), v = lanes4(span.a[1], span.a_step[1]);
+        __m128i eu = lanes4(span.a[2], span.a_step[2]), ev = lanes4(span.a[3], span.a_step[3]);
+        const __m128i du = step4(span.a_step[0]), dv = step4(span.a_step[1]);
+        const __m128i deu = step4(span.a_step[2]), dev = step4(span.a_step[3]);
+        const Pixel* env = state.env_texture;
+#define advance_lanes                                                                        \
+    u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); eu = _mm_add_epi32(eu, deu); ev = _mm_add_epi32(ev, dev);
+        MIRELO_GROUPS({
+            const __m128i t = _mm_adds_epu8(gather(texture, texel_indices(v, u)), gather(env, texel_indices(ev, eu)));
+            _mm_storeu_si128(pixel_groups + g, select(fails, _mm_loadu_si128(pixel_groups + g), t));
+            _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
+        })
+#undef advance_lanes
+        break;
+    }
+    case Member::tinted: {
+        __m128i u = lanes4(span.a[0], span.a_step[0]), v = lanes4(span.a[1], span.a_step[1]);
+        const __m128i du = step4(span.a_step[0]), dv = step4(span.a_step[1]);
+        // The colour lanes in 16 bits, B G R and a neutral 128.0 for the fourth byte,
+        // for pixels 0 and 1 of the group in k01 and pixels 2 and 3 in k23.
+        const std::uint32_t k0 = span.a[2], k1 = span.a[3], k2 = span.a[4];
+        const std::uint32_t dk0 = span.a_step[2], dk1 = span.a_step[3], dk2 = span.a_step[4];
+        const auto lane16 = [](std::uint32_t v) { return std::int16_t(std::uint16_t(v)); };
+        const __m128i dk_pair = _mm_setr_epi16(lane16(2 * dk0), lane16(2 * dk1), lane16(2 * dk2), 0,
+                                               lane16(2 * dk0), lane16(2 * dk1), lane16(2 * dk2), 0);
+        __m128i k01 = _mm_setr_epi16(lane16(k0), lane16(k1), lane16(k2), lane16(0x8000), lane16(k0 + dk0),
+                                     lane16(k1 + dk1), lane16(k2 + dk2), lane16(0x8000));
+        __m128i k23 = _mm_add_epi16(k01, dk_pair);
+        const __m128i dk = _mm_add_epi16(dk_pair, dk_pair);
+        const __m128i zero = _mm_setzero_si128();
+#define advance_lanes                                                                        \
+    u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); k01 = _mm_add_epi16(k01, dk); k23 = _mm_add_epi16(k23, dk);
+        MIRELO_GROUPS({
+            // Byte times factor fits 16 bits; the pack saturates the >> 7 at 255.
+            const __m128i t = gather(texture, texel_indices(v, u));
+            const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_srli_epi16(k01, 8)), 7);
+            const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), _mm_srli_epi16(k23, 8)), 7);
+            _mm_storeu_si128(pixel_groups + g, select(fails, _mm_loadu_si128(pixel_groups + g), _mm_packus_epi16(low, high)));
+            _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
+        })
+#undef advance_lanes
+        break;
+    }
+    case Member::flat: {
+        const __m128i colour = _mm_set1_epi32(std::int32_t(state.colour));
+        if (state.span_mode == 0) {
+#define advance_lanes
+            MIRELO_GROUPS({
+                _mm_storeu_si128(pixel_groups + g, select(fails, _mm_loadu_si128(pixel_groups + g), colour));
+                _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
+            })
+#undef advance_lanes
+        } else {
+            __m128i shade = lanes4(span.a[0], span.a_step[0]);
+            const __m128i dshade = step4(span.a_step[0]);
+#define advance_lanes shade = _mm_add_epi32(shade, dshade);
+            MIRELO_GROUPS({
+                const __m128i d = _mm_loadu_si128(pixel_groups + g);
+                _mm_storeu_si128(pixel_groups + g, select(fails, d, mix4(colour, d, shade)));
+            })
+#undef advance_lanes
+        }
+        break;
+    }
+    }
+#undef MIRELO_GROUPS
+    return grouped;
+}
+#else
+constexpr int min_grouped_span = frame_width + 1;   // never: the plain loop does all
+int fill_pixel_groups(const RasterState&, const SpanPixels&) { return 0; }
+#endif
+
 // Reads TriangleSetup's sorted copy only through its arguments; writes render_rows[y] and
 // render_depth_rows[y] in columns [xl, xr).
 void fill_span(const RasterState& state, int y, const EdgePoint& left, const EdgePoint& right)
@@ -112,80 +386,27 @@ void fill_span(const RasterState& state, int y, const EdgePoint& left, const Edg
     if (y >= frame_height || xl < 0 || xr > frame_width)
         fatal("fill_span: row %d columns %d..%d outside the target", y, xl, xr);
 #endif
-    Pixel* pixels = render_rows[y] + xl;
-    std::int32_t* depth = render_depth_rows[y] + xl;
-    const Pixel* texture = state.texture;
-
-    switch (state.member) {
-    case Member::textured: {
-        std::uint32_t u = lane(a[0], s), v = lane(a[1], s), shade = lane(a[2], s);
-        const std::uint32_t du = lane(a_step[0], s), dv = lane(a_step[1], s), dshade = lane(a_step[2], s);
-        if (state.span_mode == 0) {
-            for (int i = 0; i < count; ++i, z += z_step, u += du, v += dv)
-                if (z >= depth[i]) {
-                    pixels[i] = texture[texel_index(u, v)];
-                    depth[i] = z;
-                }
-        } else if (state.span_mode == 1) {
-            for (int i = 0; i < count; ++i, z += z_step, u += du, v += dv, shade += dshade)
-                if (z >= depth[i]) {
-                    pixels[i] = mix_bytes(texture[texel_index(u, v)], pixels[i], (shade >> 8) & 0xFF);
-                    depth[i] = z;
-                }
-        } else {
-            for (int i = 0; i < count; ++i, z += z_step, u += du, v += dv)
-                if (z >= depth[i])
-                    pixels[i] = add_bytes_saturating(texture[texel_index(u, v)], pixels[i]);
-        }
-        break;
+    SpanPixels span = {render_rows[y] + xl, render_depth_rows[y] + xl, count, z, z_step, {}, {}};
+    for (int i = 0; i < state.attributes; ++i) {
+        span.a[i] = lane(a[i], s);
+        span.a_step[i] = lane(a_step[i], s);
     }
-    case Member::envmapped: {
-        std::uint32_t u = lane(a[0], s), v = lane(a[1], s), eu = lane(a[2], s), ev = lane(a[3], s);
-        const std::uint32_t du = lane(a_step[0], s), dv = lane(a_step[1], s);
-        const std::uint32_t deu = lane(a_step[2], s), dev = lane(a_step[3], s);
-        const Pixel* env = state.env_texture;
-        for (int i = 0; i < count; ++i, z += z_step, u += du, v += dv, eu += deu, ev += dev)
-            if (z >= depth[i]) {
-                pixels[i] = add_bytes_saturating(texture[texel_index(v, u)], env[texel_index(ev, eu)]);
-                depth[i] = z;
-            }
-        break;
+    // Short spans cost more to set up in groups than they save.
+    if (state.reference || count < min_grouped_span) {
+        fill_pixels_reference(state, span);
+        return;
     }
-    case Member::tinted: {
-        std::uint32_t u = lane(a[0], s), v = lane(a[1], s);
-        std::uint32_t k0 = lane(a[2], s), k1 = lane(a[3], s), k2 = lane(a[4], s);
-        const std::uint32_t du = lane(a_step[0], s), dv = lane(a_step[1], s);
-        const std::uint32_t dk0 = lane(a_step[2], s), dk1 = lane(a_step[3], s), dk2 = lane(a_step[4], s);
-        for (int i = 0; i < count; ++i, z += z_step, u += du, v += dv, k0 += dk0, k1 += dk1, k2 += dk2)
-            if (z >= depth[i]) {
-                const Pixel t = texture[texel_index(v, u)];
-                // 128 is neutral; the fourth byte is carried through unscaled.
-                const std::uint32_t b = std::min(255u, ((t & 0xFF) * ((k0 >> 8) & 0xFF)) >> 7);
-                const std::uint32_t g = std::min(255u, (((t >> 8) & 0xFF) * ((k1 >> 8) & 0xFF)) >> 7);
-                const std::uint32_t r = std::min(255u, (((t >> 16) & 0xFF) * ((k2 >> 8) & 0xFF)) >> 7);
-                pixels[i] = (t & 0xFF000000u) | (r << 16) | (g << 8) | b;
-                depth[i] = z;
-            }
-        break;
-    }
-    case Member::flat: {
-        const Pixel colour = state.colour;
-        if (state.span_mode == 0) {
-            for (int i = 0; i < count; ++i, z += z_step)
-                if (z >= depth[i]) {
-                    pixels[i] = colour;
-                    depth[i] = z;
-                }
-        } else {
-            std::uint32_t shade = lane(a[0], s);
-            const std::uint32_t dshade = lane(a_step[0], s);
-            for (int i = 0; i < count; ++i, z += z_step, shade += dshade)
-                if (z >= depth[i])
-                    pixels[i] = mix_bytes(colour, pixels[i], (shade >> 8) & 0xFF);
-        }
-        break;
-    }
-    }
+    // The groups, then the last few pixels through the plain loop from where they left off.
+    const int done = fill_pixel_groups(state, span);
+    if (done == count)
+        return;
+    span.pixels += done;
+    span.depth += done;
+    span.count -= done;
+    span.z = std::int32_t(std::uint32_t(span.z) + std::uint32_t(done) * std::uint32_t(span.z_step));
+    for (int i = 0; i < state.attributes; ++i)
+        span.a[i] += std::uint32_t(done) * span.a_step[i];
+    fill_pixels_reference(state, span);
 }
 
 // Rows [y, end) between the long and the short edge; false once row 200 is reached.
@@ -240,22 +461,45 @@ void draw_textured_triangle(const Pixel* texture, std::uint32_t span_mode)
 {
     if (span_mode > 2)
         return;
-    draw_triangle({Member::textured, 16, 3, texture, nullptr, 0, span_mode});
+    // Only the translucent mode reads the shade: the others skip its divisions.
+    draw_triangle({Member::textured, 16, span_mode == 1 ? 3 : 2, texture, nullptr, 0, span_mode, false});
 }
 
 void draw_envmapped_triangle(const Pixel* texture, const Pixel* env_texture)
 {
-    draw_triangle({Member::envmapped, 16, 4, texture, env_texture, 0, 0});
+    draw_triangle({Member::envmapped, 16, 4, texture, env_texture, 0, 0, false});
 }
 
 void draw_tinted_triangle(const Pixel* texture)
 {
-    draw_triangle({Member::tinted, 8, 5, texture, nullptr, 0, 0});
+    draw_triangle({Member::tinted, 8, 5, texture, nullptr, 0, 0, false});
 }
 
 void draw_flat_triangle(Pixel colour, std::uint32_t span_mode)
 {
-    draw_triangle({Member::flat, 16, 1, nullptr, nullptr, colour, span_mode});
+    draw_triangle({Member::flat, 16, span_mode == 0 ? 0 : 1, nullptr, nullptr, colour, span_mode, false});
+}
+
+void draw_textured_triangle_reference(const Pixel* texture, std::uint32_t span_mode)
+{
+    if (span_mode > 2)
+        return;
+    draw_triangle({Member::textured, 16, 3, texture, nullptr, 0, span_mode, true});
+}
+
+void draw_envmapped_triangle_reference(const Pixel* texture, const Pixel* env_texture)
+{
+    draw_triangle({Member::envmapped, 16, 4, texture, env_texture, 0, 0, true});
+}
+
+void draw_tinted_triangle_reference(const Pixel* texture)
+{
+    draw_triangle({Member::tinted, 8, 5, texture, nullptr, 0, 0, true});
+}
+
+void draw_flat_triangle_reference(Pixel colour, std::uint32_t span_mode)
+{
+    draw_triangle({Member::flat, 16, 1, nullptr, nullptr, colour, span_mode, true});
 }
 
 } // namespace mirelo
