@@ -36,7 +36,7 @@ struct RasterState {
     bool reference;                  // the plain per-pixel loops, for the tests
 };
 
-// Shifts on the unsigned pattern: the text's values wrap in 32 bits.
+// Shifts on the unsigned pattern: left shifts of negative edges wrap in 32 bits, as the original's did.
 constexpr std::int32_t shift_up(std::int32_t v, int s) { return std::int32_t(std::uint32_t(v) << s); }
 
 void gather_attributes(const RasterState& state, const TriangleVertex& p, std::int32_t (&a)[max_attributes])
