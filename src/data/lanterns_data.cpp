@@ -1,0 +1,52 @@
+// Scene 7's texture scripts: the lanterns' walls, the floor and the sphere.
+#include "data/lanterns_data.h"
+
+#include "data/texture_ops.h"
+
+namespace mirelo {
+
+using namespace texture_op;
+
+// A smooth cloud blurred soft, folded four ways and brightened: pale, even walls
+// that let the windows and the lights stand out.
+const std::int16_t LanternTextureScript[16] = {
+    110,
+    plasma, 200, 32, 255, blend_add,
+    blur, 5,
+    mirror4, 5, 5,
+    scale_rgb, 130, 130, 130,
+    end,
+};
+
+// Coarse blocks smeared by a long blur, shifted in hue and paled, multiplied by a
+// cloud, turned warm orange and lit by a spot in the middle: the floor is brightest
+// under the sphere and falls dark toward its rim.
+const std::int16_t LanternFloorTextureScript[30] = {
+    126,
+    blocks, 32, 32, 255, 192, 50, blend_add,
+    blur, 10,
+    hsv_adjust, -32, -64, 0,
+    plasma, 100, 20, 128, blend_multiply,
+    blur, 1,
+    scale_rgb, 500, 200, 50,
+    spotlight, 128, 128, 112,
+    end,
+};
+
+// Small and large blocks, the larger by maximum, masked by a cloud, turned in hue,
+// averaged with a second cloud, blurred, warmed and spotlit: a mottled amber skin
+// under the sphere's glow.
+const std::int16_t LanternSphereTextureScript[40] = {
+    1000,
+    blocks, 32, 32, 255, 32, 16, blend_add,
+    blocks, 128, 128, 255, 32, 16, blend_max,
+    plasma, 100, 50, 255, blend_and,
+    hsv_adjust, -25, 0, 0,
+    plasma, 200, 50, 255, blend_average,
+    blur, 2,
+    scale_rgb, 300, 130, 50,
+    spotlight, 128, 128, 128,
+    end,
+};
+
+} // namespace mirelo
