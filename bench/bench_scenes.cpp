@@ -100,6 +100,7 @@ const SceneRun credits_tunnel = {credits_tunnel_run, 128, 3, 0, 9, 0, 110, 50,
 const SceneRun spike_star = {spike_star_run, 128, 9, 0, 11, 96, 50, 50, [] { first_face = 0; }, nullptr};
 const SceneRun chain = {chain_run, 128, 11, 96, 13, 112, 34, 50, nullptr, nullptr};
 const SceneRun column = {column_run, 128, 13, 112, 16, 58, 45, 150, nullptr, nullptr};
+const SceneRun lanterns = {lanterns_run, 128, 0, 0, 4, 0, 86, 50, nullptr, nullptr};
 
 } // namespace
 
@@ -112,3 +113,4 @@ SCENE_BENCHMARK(credits_tunnel);
 SCENE_BENCHMARK(spike_star);
 SCENE_BENCHMARK(chain);
 SCENE_BENCHMARK(column);
+SCENE_BENCHMARK(lanterns);
