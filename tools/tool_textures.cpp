@@ -6,6 +6,7 @@
 
 #include "data/chain_data.h"
 #include "data/column_data.h"
+#include "data/lanterns_data.h"
 #include "display/display.h"
 #include "label_font.h"
 #include "platform/files.h"
@@ -49,6 +50,10 @@ const ExportedImage ExportedImages[] = {
     {"CreditsCubeTexture", CreditsCubeTexture, 256, 256, ImageKind::colour_pixels},
     {"StarTexture", StarTexture, 256, 256, ImageKind::colour_pixels},
     {"SkyTexture", SkyTexture, 256, 256, ImageKind::colour_pixels},
+    {"LanternTexture", LanternTexture, 256, 256, ImageKind::colour_pixels},
+    {"LanternFloorTexture", LanternFloorTexture, 256, 256, ImageKind::colour_pixels},
+    {"LanternSphereTexture", LanternSphereTexture, 256, 256, ImageKind::colour_pixels},
+    {"LanternGlowTexture", LanternGlowTexture, 256, 256, ImageKind::colour_pixels},
 };
 
 // The image as stored (raw) and as shown (the PNG's B, G, R; X ignored), 4 bytes per pixel.
