@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "data/bouncing_balls_data.h"
 #include "data/chain_data.h"
 #include "data/column_data.h"
 #include "data/lanterns_data.h"
@@ -54,6 +55,9 @@ const ExportedImage ExportedImages[] = {
     {"LanternFloorTexture", LanternFloorTexture, 256, 256, ImageKind::colour_pixels},
     {"LanternSphereTexture", LanternSphereTexture, 256, 256, ImageKind::colour_pixels},
     {"LanternGlowTexture", LanternGlowTexture, 256, 256, ImageKind::colour_pixels},
+    {"BallTexture", BallTexture, 256, 256, ImageKind::colour_pixels},
+    {"BoxTexture", BoxTexture, 256, 256, ImageKind::colour_pixels},
+    {"BallGlowTexture", BallGlowTexture, 256, 256, ImageKind::colour_pixels},
 };
 
 // The image as stored (raw) and as shown (the PNG's B, G, R; X ignored), 4 bytes per pixel.
