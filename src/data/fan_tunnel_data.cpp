@@ -1,0 +1,109 @@
+// Scene 8's texture scripts: warped glows for the fans and the floor, embossed stone
+// for the tunnel wall and its ribs.
+#include "data/fan_tunnel_data.h"
+
+#include <cstddef>
+
+#include "data/texture_ops.h"
+
+namespace mirelo {
+
+using namespace texture_op;
+
+// Warped glows greyed to a dull sheen, lit from the middle and tinted a dark bronze.
+constexpr std::int16_t FanTextureScript[55] = {
+    2158,
+    light_spots, 64, 256, 32, 96, 192, 64, blend_add,
+    mirror4, 15, 15,
+    sine_warp, 32, 32, 32, 48, 64, 32,              // wavy streaks
+    save,
+    mirror4, 15, 15,
+    sine_warp, 32, 48, 32, 32, 32, 16,              // other streaks across them
+    hsv_adjust, -32, -32, 0,
+    blend_saved, blend_max,                         // the two warps laid over each other
+    hsv_adjust, 16, -96, 0,                         // nearly grey
+    blur, 1,
+    spotlight, 128, 128, 115,
+    scale_rgb, 65, 55, 45,                          // bronze ...
+    scale_rgb, 200, 200, 200,                       // ... and brighter again
+    end,
+};
+
+// The fans' sheen under a wider light, turned blue: the floor strip.
+constexpr std::int16_t FloorTextureScript[51] = {
+    2158,
+    light_spots, 64, 256, 32, 96, 192, 64, blend_add,
+    mirror4, 15, 15,
+    sine_warp, 32, 32, 32, 48, 64, 32,
+    save,
+    mirror4, 15, 15,
+    sine_warp, 32, 48, 32, 32, 32, 16,
+    hsv_adjust, -32, -32, 0,
+    blend_saved, blend_max,
+    hsv_adjust, 16, -96, 0,
+    blur, 1,
+    spotlight, 128, 128, 130,
+    scale_rgb, 100, 100, 300,                       // blue, saturating
+    end,
+};
+
+// Glows embossed into stone under a cloud, bent twice through saved copies; the last
+// fold sets the pattern of the ribs.
+constexpr std::int16_t RibTextureScript[62] = {
+    21206,
+    light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // glows of random colour: they drive the first bend
+    save,
+    clear,
+    light_spots, 64, 128, 32, 255, 128, 32, blend_add,  // smaller, redder glows on a clean slate
+    emboss, 128,                                        // raised into relief: the stones
+    plasma, 150, 50, 128, blend_average,                // a cloud averaged in
+    mirror4, 32, 32,
+    displace, 16, 64, 32, 96,                           // bent by the first glows
+    save,
+    displace, 32, 128, 32, 192,                         // bent again, harder
+    blur, 1,
+    blend_saved, blend_multiply,                        // times the once-bent copy: deep cracks
+    hsv_adjust, -6, 16, 48,                             // warmer, more saturated, brighter
+    save,
+    displace, 16, 128, 96, 128,
+    blend_saved, blend_add,                             // the unbent copy added back
+    blur, 1,
+    mirror4, 14, 11,
+    end,
+};
+
+// The same stone from another seed, folded square: the wall between the ribs.
+constexpr std::int16_t WallTextureScript[62] = {
+    2196,
+    light_spots, 96, 384, 32, 64, 128, 32, blend_add,
+    save,
+    clear,
+    light_spots, 64, 128, 32, 255, 128, 32, blend_add,
+    emboss, 128,
+    plasma, 150, 50, 128, blend_average,
+    mirror4, 32, 32,
+    displace, 16, 64, 32, 96,
+    save,
+    displace, 32, 128, 32, 192,
+    blur, 1,
+    blend_saved, blend_multiply,
+    hsv_adjust, -6, 16, 48,
+    save,
+    displace, 16, 128, 96, 128,
+    blend_saved, blend_add,
+    blur, 1,
+    mirror4, 11, 11,
+    end,
+};
+
+// A script one word short would end early on the array's zero fill: each must close on
+// its own end word.
+template <std::size_t words>
+constexpr bool ends_exactly(const std::int16_t (&script)[words])
+{
+    return script[words - 1] == end && script[words - 2] != end;
+}
+static_assert(ends_exactly(FanTextureScript) && ends_exactly(FloorTextureScript) &&
+              ends_exactly(RibTextureScript) && ends_exactly(WallTextureScript));
+
+} // namespace mirelo
