@@ -7,6 +7,7 @@
 #include "data/bouncing_balls_data.h"
 #include "data/chain_data.h"
 #include "data/column_data.h"
+#include "data/fan_tunnel_data.h"
 #include "data/lanterns_data.h"
 #include "display/display.h"
 #include "label_font.h"
@@ -55,6 +56,10 @@ const ExportedImage ExportedImages[] = {
     {"LanternFloorTexture", LanternFloorTexture, 256, 256, ImageKind::colour_pixels},
     {"LanternSphereTexture", LanternSphereTexture, 256, 256, ImageKind::colour_pixels},
     {"LanternGlowTexture", LanternGlowTexture, 256, 256, ImageKind::colour_pixels},
+    {"FanTexture", FanTexture, 256, 256, ImageKind::colour_pixels},
+    {"FloorTexture", FloorTexture, 256, 256, ImageKind::colour_pixels},
+    {"RibTexture", RibTexture, 256, 256, ImageKind::colour_pixels},
+    {"WallTexture", WallTexture, 256, 256, ImageKind::colour_pixels},
     {"BallTexture", BallTexture, 256, 256, ImageKind::colour_pixels},
     {"BoxTexture", BoxTexture, 256, 256, ImageKind::colour_pixels},
     {"BallGlowTexture", BallGlowTexture, 256, 256, ImageKind::colour_pixels},
