@@ -101,6 +101,7 @@ const SceneRun spike_star = {spike_star_run, 128, 9, 0, 11, 96, 50, 50, [] { fir
 const SceneRun chain = {chain_run, 128, 11, 96, 13, 112, 34, 50, nullptr, nullptr};
 const SceneRun column = {column_run, 128, 13, 112, 16, 58, 45, 150, nullptr, nullptr};
 const SceneRun lanterns = {lanterns_run, 128, 0, 0, 4, 0, 86, 50, nullptr, nullptr};
+const SceneRun fan_tunnel = {fan_tunnel_run, 128, 4, 0, 7, 126, 65, 50, nullptr, nullptr};
 
 } // namespace
 
@@ -114,3 +115,4 @@ SCENE_BENCHMARK(spike_star);
 SCENE_BENCHMARK(chain);
 SCENE_BENCHMARK(column);
 SCENE_BENCHMARK(lanterns);
+SCENE_BENCHMARK(fan_tunnel);
