@@ -8,6 +8,7 @@
 #include "data/chain_data.h"
 #include "data/column_data.h"
 #include "data/fan_tunnel_data.h"
+#include "data/gear_room_data.h"
 #include "data/lanterns_data.h"
 #include "display/display.h"
 #include "label_font.h"
@@ -60,6 +61,8 @@ const ExportedImage ExportedImages[] = {
     {"FloorTexture", FloorTexture, 256, 256, ImageKind::colour_pixels},
     {"RibTexture", RibTexture, 256, 256, ImageKind::colour_pixels},
     {"WallTexture", WallTexture, 256, 256, ImageKind::colour_pixels},
+    {"GearTexture", GearTexture, 256, 256, ImageKind::colour_pixels},
+    {"RoomTexture", RoomTexture, 256, 256, ImageKind::colour_pixels},
     {"BallTexture", BallTexture, 256, 256, ImageKind::colour_pixels},
     {"BoxTexture", BoxTexture, 256, 256, ImageKind::colour_pixels},
     {"BallGlowTexture", BallGlowTexture, 256, 256, ImageKind::colour_pixels},
