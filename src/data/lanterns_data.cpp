@@ -7,8 +7,8 @@ namespace mirelo {
 
 using namespace texture_op;
 
-// A smooth cloud blurred soft, folded four ways and brightened: pale, even walls
-// that let the windows and the lights stand out.
+// A cloud blurred soft, folded four ways and brightened: grey, faintly mottled walls
+// with a cross of lighter smoke, dark enough for the lights in the windows to stand out.
 const std::int16_t LanternTextureScript[16] = {
     110,
     plasma, 200, 32, 255, blend_add,
@@ -19,8 +19,8 @@ const std::int16_t LanternTextureScript[16] = {
 };
 
 // Coarse blocks smeared by a long blur, shifted in hue and paled, multiplied by a
-// cloud, turned warm orange and lit by a spot in the middle: the floor is brightest
-// under the sphere and falls dark toward its rim.
+// cloud, turned olive and orange and lit by a spot in the middle: a dim, blotchy
+// floor, brightest under the sphere and black toward its rim.
 const std::int16_t LanternFloorTextureScript[30] = {
     126,
     blocks, 32, 32, 255, 192, 50, blend_add,
@@ -34,8 +34,8 @@ const std::int16_t LanternFloorTextureScript[30] = {
 };
 
 // Small and large blocks, the larger by maximum, masked by a cloud, turned in hue,
-// averaged with a second cloud, blurred, warmed and spotlit: a mottled amber skin
-// under the sphere's glow.
+// averaged with a second cloud, blurred, warmed and spotlit: an orange skin with
+// dark, blocky patches, under the sphere's glow.
 const std::int16_t LanternSphereTextureScript[40] = {
     1000,
     blocks, 32, 32, 255, 32, 16, blend_add,
