@@ -8,6 +8,7 @@
 #include "data/chain_data.h"
 #include "data/column_data.h"
 #include "data/fan_tunnel_data.h"
+#include "data/finale_data.h"
 #include "data/gear_room_data.h"
 #include "data/lanterns_data.h"
 #include "display/display.h"
@@ -66,6 +67,11 @@ const ExportedImage ExportedImages[] = {
     {"BallTexture", BallTexture, 256, 256, ImageKind::colour_pixels},
     {"BoxTexture", BoxTexture, 256, 256, ImageKind::colour_pixels},
     {"BallGlowTexture", BallGlowTexture, 256, 256, ImageKind::colour_pixels},
+    {"FloorGlowTexture", FloorGlowTexture, 256, 256, ImageKind::colour_pixels},
+    {"SpikeTexture", SpikeTexture, 256, 256, ImageKind::colour_pixels},
+    {"HallTexture", HallTexture, 256, 256, ImageKind::colour_pixels},
+    {"FigureTexture", FigureTexture, 256, 256, ImageKind::colour_pixels},
+    {"FunnelTexture", FunnelTexture, 256, 256, ImageKind::colour_pixels},
 };
 
 // The image as stored (raw) and as shown (the PNG's B, G, R; X ignored), 4 bytes per pixel.
