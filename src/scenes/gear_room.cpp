@@ -39,10 +39,11 @@ static_assert(first_shaft_face + gear_count * 2 * (shaft_rings - 1) * (shaft_poi
 constexpr int tooth_height = 40;
 constexpr int shaft_half_width = 40;
 constexpr int layer_depth[2] = {100, 0};               // front, back
-// Where each point of a slice sits, in sixteenths of a turn past the slice's start:
-// the rim runs from 0 to 1.3 on the front and back the other way round; the third
-// point is the hub.
+// Where the two rim points of a slice sit, in sixteenths of a turn past the slice's
+// start: the rim runs from 0 to 1.3 on the front and back the other way round (the
+// third point is the hub).
 constexpr float slice_offsets[2][2] = {{0.0f, 1.3f}, {1.3f, 0.0f}};
+static_assert(slice_offsets[1][0] == slice_offsets[0][1] && slice_offsets[1][1] == slice_offsets[0][0]);
 
 constexpr int darken_after = music_position_of(10, 89);
 constexpr int gear_room_end = music_position_of(10, 127);
@@ -80,15 +81,23 @@ void build_gear(int g)
     const GearPlacement& gear = GearTable[g];
     const Turn turn = turn_of(gear.angle_x, gear.angle_y, gear.angle_z);
     const std::int32_t texel_radius = GearRadii[g] + tooth_height;
+    // Both layers use the same two rim angles per slice, in the other order.
+    double rim_cos[gear_slices][2], rim_sin[gear_slices][2];
+    for (int k = 0; k < gear_slices; ++k)
+        for (int j = 0; j < 2; ++j) {
+            const double a = (k + double(gear.phase) + slice_offsets[0][j]) * (pi * 0.125);
+            rim_cos[k][j] = std::cos(a);
+            rim_sin[k][j] = std::sin(a);
+        }
     for (int layer = 0; layer < 2; ++layer) {
         for (int k = 0; k < gear_slices; ++k) {
             const int radius = GearRadii[g] + (k & 1 ? tooth_height : 0);
             for (int j = 0; j < slice_points; ++j, ++vertex_count) {
                 std::int32_t x = 0, y = 0;
                 if (j < 2) {
-                    const double a = (k + double(gear.phase) + slice_offsets[layer][j]) * (pi * 0.125);
-                    x = truncate_to_int(radius * std::cos(a));
-                    y = truncate_to_int(radius * std::sin(a));
+                    const int a = layer == 0 ? j : 1 - j;
+                    x = truncate_to_int(radius * rim_cos[k][a]);
+                    y = truncate_to_int(radius * rim_sin[k][a]);
                 }
                 const MeshVertex p = turn_point(x, y, layer_depth[layer], turn);
                 GearRoomVertices[vertex_count] = {truncate_to_int(p.x + double(gear.offset_x)),
