@@ -4,6 +4,7 @@
 // The camera circles and bobs; near the end of its music the picture dissolves to black.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "data/lanterns_data.h"
 #include "display/display.h"
@@ -207,7 +208,10 @@ void lanterns_run()
         const std::uint8_t darkening = std::uint8_t(std::clamp(4 * p, 0, 255));
         for (std::uint8_t& byte : end_picture_darkening)
             byte = darkening;
-        show_end_picture();
+        if (darkening < 255)
+            show_end_picture();
+        else
+            std::fill(std::begin(WorkFrame), std::end(WorkFrame), Pixel(0));   // what 255 off every byte leaves
 
         aim_lantern_camera(t);
         wobble_sphere(t);
