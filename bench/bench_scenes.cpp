@@ -104,6 +104,7 @@ const SceneRun lanterns = {lanterns_run, 128, 0, 0, 4, 0, 86, 50, nullptr, nullp
 const SceneRun fan_tunnel = {fan_tunnel_run, 128, 4, 0, 7, 126, 65, 50, nullptr, nullptr};
 const SceneRun finale = {finale_run, 128, 20, 0, 24, 126, 82, 50, nullptr, nullptr};
 const SceneRun gear_room = {gear_room_run, 128, 7, 125, 11, 0, 49, 70, nullptr, nullptr};
+const SceneRun bouncing_balls = {bouncing_balls_run, 128, 11, 0, 13, 96, 45, 80, nullptr, nullptr};
 
 } // namespace
 
@@ -120,3 +121,4 @@ SCENE_BENCHMARK(lanterns);
 SCENE_BENCHMARK(fan_tunnel);
 SCENE_BENCHMARK(finale);
 SCENE_BENCHMARK(gear_room);
+SCENE_BENCHMARK(bouncing_balls);
