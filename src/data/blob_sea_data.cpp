@@ -1,0 +1,87 @@
+// The blob sea's four scripted textures: rippled blue water, warped barrel bark, a
+// cracked glassy core and a soft warped shell.
+#include "data/blob_sea_data.h"
+
+#include "data/texture_ops.h"
+
+namespace mirelo {
+
+using namespace texture_op;
+
+// Blue glows under a cloud, saturated, swept by a long slow displacement and
+// embossed: wave crests that tile.
+constexpr std::array<std::int16_t, 38> SeaTextureScript = {
+    3007,
+    light_spots, 64, 128, 32, 64, 192, 255, blend_add,  // blue and cyan glows
+    plasma, 64, 80, 255, blend_add,                     // a cloud added over them
+    save,
+    hsv_adjust, 0, 128, 64,                             // much more saturated, brighter
+    blend_saved, blend_max,                             // the brighter of the two
+    displace, 128, 512, 128, 512,                       // long slow swells
+    blur, 5,
+    blend_saved, blend_average,                         // half the unswept copy back
+    emboss, 128,                                        // crests in relief
+    blur, 2,
+    mirror4, 20, 20,                                    // folded so the planes tile
+    end,
+};
+
+// Red-brown glows wound twice through sine warps and folded: bark with a lit middle.
+constexpr std::array<std::int16_t, 41> ColumnTextureScript = {
+    2189,
+    light_spots, 64, 128, 32, 255, 192, 128, blend_add,  // warm glows
+    sine_warp, 64, 48, 32, 48, 64, 32,                   // wound into bands
+    save,
+    sine_warp, 16, 32, 16, 32, 32, 16,                   // a finer winding
+    blend_saved, blend_max,
+    displace, 64, 32, 64, 32,
+    blur, 5,
+    mirror4, 20, 20,
+    spotlight, 128, 128, 160,                            // lit from the middle
+    end,
+};
+
+// The stone's relief without its last fold, bent once more and folded small: a
+// cracked, glassy skin for the glow to shine through.
+constexpr std::array<std::int16_t, 62> BlobTextureScript = {
+    2196,
+    light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // glows of random colour, small to large
+    save,                                               // they drive the first bend
+    clear,
+    light_spots, 64, 128, 32, 255, 128, 32, blend_add,  // smaller, redder glows on a clean slate
+    emboss, 128,                                        // raised into relief
+    plasma, 150, 50, 128, blend_average,                // a cloud averaged in
+    mirror4, 32, 32,
+    displace, 16, 64, 32, 96,                           // bent by the first glows
+    save,
+    displace, 32, 128, 32, 192,                         // bent again, harder
+    blur, 1,
+    blend_saved, blend_multiply,                        // times the once-bent copy: cracks
+    hsv_adjust, -6, 16, 48,                             // warmer, more saturated, brighter
+    save,
+    displace, 16, 128, 96, 128,
+    blend_saved, blend_add,                             // the unbent copy added back
+    blur, 1,
+    mirror4, 11, 11,                                    // folded small: many cracks per blob
+    end,
+};
+
+// Glows folded and warped twice, greyed and darkened: a faint skin, since the shells
+// are added over everything behind them.
+constexpr std::array<std::int16_t, 47> ShellTextureScript = {
+    2165,
+    light_spots, 48, 256, 32, 96, 192, 64, blend_add,   // green glows
+    mirror4, 15, 15,
+    sine_warp, 32, 32, 32, 48, 64, 32,
+    save,
+    mirror4, 15, 15,
+    sine_warp, 32, 48, 32, 32, 32, 16,
+    hsv_adjust, -32, -32, 0,                            // toward blue, paler
+    blend_saved, blend_max,
+    hsv_adjust, 16, -96, 0,                             // nearly grey
+    blur, 1,
+    spotlight, 128, 128, 160,
+    end,
+};
+
+} // namespace mirelo
