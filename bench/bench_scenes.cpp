@@ -105,6 +105,7 @@ const SceneRun fan_tunnel = {fan_tunnel_run, 128, 4, 0, 7, 126, 65, 50, nullptr,
 const SceneRun finale = {finale_run, 128, 20, 0, 24, 126, 82, 50, nullptr, nullptr};
 const SceneRun gear_room = {gear_room_run, 128, 7, 125, 11, 0, 49, 70, nullptr, nullptr};
 const SceneRun bouncing_balls = {bouncing_balls_run, 128, 11, 0, 13, 96, 45, 80, nullptr, nullptr};
+const SceneRun blob_sea = {blob_sea_run, 128, 13, 96, 16, 0, 37, 60, nullptr, nullptr};
 
 } // namespace
 
@@ -122,3 +123,4 @@ SCENE_BENCHMARK(fan_tunnel);
 SCENE_BENCHMARK(finale);
 SCENE_BENCHMARK(gear_room);
 SCENE_BENCHMARK(bouncing_balls);
+SCENE_BENCHMARK(blob_sea);

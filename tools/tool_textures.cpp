@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "data/blob_sea_data.h"
 #include "data/bouncing_balls_data.h"
 #include "data/chain_data.h"
 #include "data/column_data.h"
@@ -68,6 +69,11 @@ const ExportedImage ExportedImages[] = {
     {"BoxTexture", BoxTexture, 256, 256, ImageKind::colour_pixels},
     {"BallGlowTexture", BallGlowTexture, 256, 256, ImageKind::colour_pixels},
     {"FloorGlowTexture", FloorGlowTexture, 256, 256, ImageKind::colour_pixels},
+    {"SeaTexture", SeaTexture, 256, 256, ImageKind::colour_pixels},
+    {"ColumnTexture", ColumnTexture, 256, 256, ImageKind::colour_pixels},
+    {"BlobTexture", BlobTexture, 256, 256, ImageKind::colour_pixels},
+    {"ShellTexture", ShellTexture, 256, 256, ImageKind::colour_pixels},
+    {"BlobGlowTexture", BlobGlowTexture, 256, 256, ImageKind::colour_pixels},
     {"SpikeTexture", SpikeTexture, 256, 256, ImageKind::colour_pixels},
     {"HallTexture", HallTexture, 256, 256, ImageKind::colour_pixels},
     {"FigureTexture", FigureTexture, 256, 256, ImageKind::colour_pixels},
