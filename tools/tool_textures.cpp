@@ -12,6 +12,7 @@
 #include "data/finale_data.h"
 #include "data/gear_room_data.h"
 #include "data/lanterns_data.h"
+#include "data/polar_plasma_data.h"
 #include "display/display.h"
 #include "label_font.h"
 #include "platform/files.h"
@@ -78,6 +79,7 @@ const ExportedImage ExportedImages[] = {
     {"HallTexture", HallTexture, 256, 256, ImageKind::colour_pixels},
     {"FigureTexture", FigureTexture, 256, 256, ImageKind::colour_pixels},
     {"FunnelTexture", FunnelTexture, 256, 256, ImageKind::colour_pixels},
+    {"PolarPlasmaTexture", PolarPlasmaTexture, 256, 256, ImageKind::colour_pixels},
 };
 
 // The image as stored (raw) and as shown (the PNG's B, G, R; X ignored), 4 bytes per pixel.
