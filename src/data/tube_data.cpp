@@ -1,0 +1,56 @@
+// The tube scene's two scripted textures: the stone's relief, folded and softened
+// for the tube, and unfolded and bent once more for the sky.
+#include "data/tube_data.h"
+
+#include "data/texture_ops.h"
+
+namespace mirelo {
+
+using namespace texture_op;
+
+// The stone's first half, blurred and folded: a soft cracked skin that tiles.
+constexpr std::array<std::int16_t, 49> TubeTextureScript = {
+    4001,
+    light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // glows of random colour, small to large
+    save,                                               // they drive the first bend
+    clear,
+    light_spots, 64, 128, 32, 255, 128, 32, blend_add,  // smaller, redder glows on a clean slate
+    emboss, 128,                                        // raised into relief
+    mirror4, 32, 32,
+    displace, 16, 64, 32, 96,                           // bent by the first glows
+    save,
+    displace, 32, 128, 32, 192,                         // bent again, harder
+    blur, 1,
+    blend_saved, blend_multiply,                        // times the once-bent copy: cracks
+    hsv_adjust, -6, 16, 48,                             // warmer, more saturated, brighter
+    blur, 3,
+    mirror4, 20, 20,
+    end,
+};
+
+// The whole stone under a cloud, its added-back copy blurred wide and folded small.
+constexpr std::array<std::int16_t, 65> TubeSkyTextureScript = {
+    2077,
+    light_spots, 96, 384, 32, 64, 128, 32, blend_add,
+    save,
+    clear,
+    light_spots, 64, 128, 32, 255, 128, 32, blend_add,
+    emboss, 128,
+    plasma, 150, 50, 128, blend_average,                // a cloud averaged in
+    mirror4, 32, 32,
+    displace, 16, 64, 32, 96,
+    save,
+    displace, 32, 128, 32, 192,
+    blur, 1,
+    blend_saved, blend_multiply,
+    hsv_adjust, -6, 16, 48,
+    save,
+    mirror4, 64, 64,
+    displace, 16, 128, 96, 128,
+    blend_saved, blend_add,                             // the unfolded copy added back
+    blur, 5,
+    mirror4, 16, 16,
+    end,
+};
+
+} // namespace mirelo
