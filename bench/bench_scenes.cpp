@@ -102,10 +102,12 @@ const SceneRun chain = {chain_run, 128, 11, 96, 13, 112, 34, 50, nullptr, nullpt
 const SceneRun column = {column_run, 128, 13, 112, 16, 58, 45, 150, nullptr, nullptr};
 const SceneRun lanterns = {lanterns_run, 128, 0, 0, 4, 0, 86, 50, nullptr, nullptr};
 const SceneRun fan_tunnel = {fan_tunnel_run, 128, 4, 0, 7, 126, 65, 50, nullptr, nullptr};
+const SceneRun polar_plasma = {polar_plasma_run, 128, 17, 120, 20, 0, 34, 50, nullptr, nullptr};
 const SceneRun finale = {finale_run, 128, 20, 0, 24, 126, 82, 50, nullptr, nullptr};
 const SceneRun gear_room = {gear_room_run, 128, 7, 125, 11, 0, 49, 70, nullptr, nullptr};
 const SceneRun bouncing_balls = {bouncing_balls_run, 128, 11, 0, 13, 96, 45, 80, nullptr, nullptr};
 const SceneRun blob_sea = {blob_sea_run, 128, 13, 96, 16, 0, 37, 60, nullptr, nullptr};
+const SceneRun tube = {tube_run, 128, 16, 0, 17, 120, 32, 50, nullptr, nullptr};
 
 } // namespace
 
@@ -120,7 +122,9 @@ SCENE_BENCHMARK(chain);
 SCENE_BENCHMARK(column);
 SCENE_BENCHMARK(lanterns);
 SCENE_BENCHMARK(fan_tunnel);
+SCENE_BENCHMARK(polar_plasma);
 SCENE_BENCHMARK(finale);
 SCENE_BENCHMARK(gear_room);
 SCENE_BENCHMARK(bouncing_balls);
 SCENE_BENCHMARK(blob_sea);
+SCENE_BENCHMARK(tube);

@@ -12,6 +12,7 @@
 #include "data/finale_data.h"
 #include "data/gear_room_data.h"
 #include "data/lanterns_data.h"
+#include "data/tube_data.h"
 #include "data/polar_plasma_data.h"
 #include "display/display.h"
 #include "label_font.h"
@@ -75,6 +76,9 @@ const ExportedImage ExportedImages[] = {
     {"BlobTexture", BlobTexture, 256, 256, ImageKind::colour_pixels},
     {"ShellTexture", ShellTexture, 256, 256, ImageKind::colour_pixels},
     {"BlobGlowTexture", BlobGlowTexture, 256, 256, ImageKind::colour_pixels},
+    {"TubeTexture", TubeTexture, 256, 256, ImageKind::colour_pixels},
+    {"TubeSkyTexture", TubeSkyTexture, 256, 256, ImageKind::colour_pixels},
+    {"TubeGlowTexture", TubeGlowTexture, 256, 256, ImageKind::colour_pixels},
     {"SpikeTexture", SpikeTexture, 256, 256, ImageKind::colour_pixels},
     {"HallTexture", HallTexture, 256, 256, ImageKind::colour_pixels},
     {"FigureTexture", FigureTexture, 256, 256, ImageKind::colour_pixels},
