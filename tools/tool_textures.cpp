@@ -2,6 +2,7 @@
 // and NAME.bgrx, plus textures.png, a labelled contact sheet of them all.
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "data/blob_sea_data.h"
@@ -84,6 +85,7 @@ const ExportedImage ExportedImages[] = {
     {"FigureTexture", FigureTexture, 256, 256, ImageKind::colour_pixels},
     {"FunnelTexture", FunnelTexture, 256, 256, ImageKind::colour_pixels},
     {"PolarPlasmaTexture", PolarPlasmaTexture, 256, 256, ImageKind::colour_pixels},
+    {"GlowImage", GlowImage, glow_image_width, glow_image_height, ImageKind::colour_pixels},
 };
 
 // The image as stored (raw) and as shown (the PNG's B, G, R; X ignored), 4 bytes per pixel.
@@ -120,14 +122,20 @@ bool write_raw(const char* path, const std::vector<std::uint8_t>& bytes)
 }
 
 constexpr int sheet_columns = 4, label_scale = 2, sheet_margin = 12;
-constexpr int cell_width = 320 + 2 * sheet_margin;
-constexpr int cell_height = 256 + label_height(label_scale) + 3 * sheet_margin;
 constexpr std::uint32_t sheet_background = 0x202020, sheet_label_colour = 0xE0E0E0;
 
-// Each image at its own size in a cell, its name and size above it.
+// Each image at its own size in a cell as large as the largest image, its name and
+// size above it.
 bool write_contact_sheet(const char* path, const std::vector<std::vector<std::uint8_t>>& shown)
 {
     const int count = int(shown.size());
+    int widest = 0, tallest = 0;
+    for (int k = 0; k < count; ++k) {
+        widest = std::max(widest, ExportedImages[k].width);
+        tallest = std::max(tallest, ExportedImages[k].height);
+    }
+    const int cell_width = widest + 2 * sheet_margin;
+    const int cell_height = tallest + label_height(label_scale) + 3 * sheet_margin;
     const int rows = (count + sheet_columns - 1) / sheet_columns;
     const int width = sheet_columns * cell_width, height = rows * cell_height;
     std::vector<std::uint8_t> sheet(std::size_t(width) * std::size_t(height) * 4);
