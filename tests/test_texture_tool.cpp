@@ -31,17 +31,12 @@ std::pair<int, int> png_size(const std::string& path)
     return {be32(16), be32(20)};
 }
 
-// MIRELO_TOOL, or mirelo-tool beside MIRELO_BIN (ctest may pass only the first of the two).
+// The build passes the tool's path; MIRELO_TOOL may point at another build's.
 std::string tool_path()
 {
     if (const char* tool = std::getenv("MIRELO_TOOL"))
         return tool;
-    if (const char* demo = std::getenv("MIRELO_BIN")) {
-        const std::string path = demo;
-        const std::size_t slash = path.rfind('/');
-        return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/mirelo-tool";
-    }
-    return "";
+    return MIRELO_TOOL_PATH;
 }
 
 int run_tool(const std::string& arguments)
@@ -53,8 +48,6 @@ int run_tool(const std::string& arguments)
 
 TEST(TextureTool, ExportsTheProgramsBuffers)
 {
-    if (tool_path().empty())
-        GTEST_SKIP() << "neither MIRELO_TOOL nor MIRELO_BIN is set (run through ctest)";
     char folder[] = "/tmp/mirelo-textures-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     ASSERT_EQ(run_tool(std::string("textures ") + folder), 0);
@@ -90,8 +83,6 @@ TEST(TextureTool, ExportsTheProgramsBuffers)
 
 TEST(TextureTool, RefusesAMissingFolderArgument)
 {
-    if (tool_path().empty())
-        GTEST_SKIP() << "neither MIRELO_TOOL nor MIRELO_BIN is set (run through ctest)";
     EXPECT_EQ(run_tool("textures"), 2);
     EXPECT_EQ(run_tool("textures /proc/no-such-place/x"), 1);
 }
