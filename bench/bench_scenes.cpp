@@ -101,7 +101,7 @@ const SceneRun spike_star = {spike_star_run, 128, 9, 0, 11, 96, 50, 50, [] { fir
 const SceneRun chain = {chain_run, 128, 11, 96, 13, 112, 34, 50, nullptr, nullptr};
 const SceneRun column = {column_run, 128, 13, 112, 16, 58, 45, 150, nullptr, nullptr};
 const SceneRun lanterns = {lanterns_run, 128, 0, 0, 4, 0, 86, 50, nullptr, nullptr};
-const SceneRun fan_tunnel = {fan_tunnel_run, 128, 4, 0, 7, 126, 65, 50, nullptr, nullptr};
+const SceneRun fan_tunnel = {fan_tunnel_run, 128, 4, 0, 7, 126, 65, 50, [] { first_face = 0; }, nullptr};
 const SceneRun polar_plasma = {polar_plasma_run, 128, 17, 120, 20, 0, 34, 50, nullptr, nullptr};
 const SceneRun finale = {finale_run, 128, 20, 0, 24, 126, 82, 50, nullptr, nullptr};
 const SceneRun gear_room = {gear_room_run, 128, 7, 125, 11, 0, 49, 70, nullptr, nullptr};
