@@ -224,7 +224,7 @@ TEST_F(Shell, WithoutMusicTheTimelineRunsThroughToTheFiftyTwoFrameFade)
     EXPECT_EQ(count_calls("play"), 2);
     EXPECT_EQ(count_calls("free"), 2);
     EXPECT_GE(backend->vblanks, 150 + 52);          // the held picture, the fade and whatever the scenes wait
-    EXPECT_GE(backend->texts, 35 + 1);              // the patches, the dissolve map and the scenes' textures
+    EXPECT_EQ(backend->texts, 68);                  // 35 patches, then 33 textures
     std::vector<std::uint32_t> greys;
     for (int g = 255; g >= 0; g -= 5)
         greys.push_back(std::uint32_t(g) * 0x010101u);
