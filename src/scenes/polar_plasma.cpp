@@ -66,13 +66,25 @@ void build_glow_image()
         }
 }
 
+// Every texel with each byte already divided by 8, filled when the scene starts:
+// summing these takes one load and one add a layer. 256 KB, so it stays in cache
+// next to the table stream.
+std::uint32_t TexelEighths[256 * 256];
+static_assert(frame_width % 4 == 0, "the plasma is drawn four pixels at a time");
+
+void divide_texels()
+{
+    for (int i = 0; i < 256 * 256; ++i)
+        TexelEighths[i] = (PolarPlasmaTexture[i] >> 3) & 0x1F1F1F1Fu;
+}
+
 // The eight layers' texels, each byte divided by 8, summed bytewise: at most 248 a
 // byte, so no byte carries into the next.
 inline std::uint32_t layer_sum(const std::uint16_t* entries, const std::uint16_t* offsets)
 {
     std::uint32_t sum = 0;
     for (int k = 0; k < layer_count; ++k)
-        sum += (PolarPlasmaTexture[std::uint16_t(entries[k] + offsets[k])] >> 3) & 0x1F1F1F1Fu;
+        sum += TexelEighths[std::uint16_t(entries[k] + offsets[k])];
     return sum;
 }
 
@@ -90,21 +102,31 @@ inline Pixel light_pixel(std::uint32_t sum, Pixel light)
 // The WorkFrame: the window of GlowImage at (ox, oy) times the layers' sum.
 void draw_plasma(int ox, int oy)
 {
+    const std::uint16_t* entries = PolarTable;
+#if defined(__SSE2__)
+    const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer_offsets));
+    const __m128i zero = _mm_setzero_si128();
+#else
     std::uint16_t offsets[layer_count];
     std::memcpy(offsets, layer_offsets, sizeof offsets);
-    const std::uint16_t* entries = PolarTable;
+#endif
     for (int y = 0; y < frame_height; ++y) {
         const Pixel* light = &GlowImage[(oy + y) * glow_image_width + ox];
         Pixel* out = &WorkFrame[y * frame_width];
-        int x = 0;
 #if defined(__SSE2__)
-        // Four pixels at a time, each byte's product in a 16-bit lane (at most
+        // The eight entries of a pixel plus the offsets in one 16-bit add (wrapping,
+        // as the index does); four pixels' products in 16-bit lanes (at most
         // 248 * 255), packed back with unsigned saturation.
-        const __m128i zero = _mm_setzero_si128();
-        for (; x + 4 <= frame_width; x += 4, entries += 4 * layer_count) {
+        for (int x = 0; x < frame_width; x += 4, entries += 4 * layer_count) {
             alignas(16) std::uint32_t sums[4];
-            for (int i = 0; i < 4; ++i)
-                sums[i] = layer_sum(entries + i * layer_count, offsets);
+            for (int i = 0; i < 4; ++i) {
+                const __m128i index = _mm_add_epi16(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + i * layer_count)), offsets);
+                sums[i] = TexelEighths[_mm_extract_epi16(index, 0)] + TexelEighths[_mm_extract_epi16(index, 1)] +
+                          TexelEighths[_mm_extract_epi16(index, 2)] + TexelEighths[_mm_extract_epi16(index, 3)] +
+                          TexelEighths[_mm_extract_epi16(index, 4)] + TexelEighths[_mm_extract_epi16(index, 5)] +
+                          TexelEighths[_mm_extract_epi16(index, 6)] + TexelEighths[_mm_extract_epi16(index, 7)];
+            }
             const __m128i s = _mm_load_si128(reinterpret_cast<const __m128i*>(sums));
             const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(light + x));
             const __m128i lo = _mm_srli_epi16(
@@ -113,9 +135,10 @@ void draw_plasma(int ox, int oy)
                 _mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(l, zero)), 6);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
         }
-#endif
-        for (; x < frame_width; ++x, entries += layer_count)
+#else
+        for (int x = 0; x < frame_width; ++x, entries += layer_count)
             out[x] = light_pixel(layer_sum(entries, offsets), light[x]);
+#endif
     }
 }
 
@@ -135,6 +158,7 @@ void polar_plasma_run()
     fade_ramp_state = -1;
     fade_base_r = fade_base_g = fade_base_b = 0;
     std::memcpy(layer_offsets, StartOffsets, sizeof layer_offsets);
+    divide_texels();
     int glimpse_index = 0;
     std::uint8_t glimpse_flag = 0;
     fill_history_frame(0);
