@@ -4,6 +4,8 @@
 // VertexColours) and at the frames it presents.
 #include <gtest/gtest.h>
 
+#include "scene_test.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -12,7 +14,6 @@
 #include "data/texture_ops.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
-#include "platform/test_backend.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
 
@@ -27,52 +28,12 @@ struct Frame {
     float scene_time;
 };
 
-struct BlobSea : ::testing::Test {
-    TestBackend* backend = nullptr;
-    std::vector<int> positions;         // the music position of each read; the last one repeats
-    std::vector<Frame> frames;
-
-    static void SetUpTestSuite()
-    {
-        test_backend_install();
-        start_up();
-        precalculate();
-    }
-
-    void SetUp() override
-    {
-        backend = &test_backend_install();
-        start_up();
-        quit_requested = 0;
-        timer_enabled = 1;
-        blend_enabled = 0;
-        presentation_suppressed = 0;
-        first_face = 0;
-        backend->position_of = [this](long read) {
-            const int p = positions[std::size_t(read) < positions.size() ? std::size_t(read) : positions.size() - 1];
-            return std::uint32_t(p >> 8) | std::uint32_t(p & 255) << 16;
-        };
-        backend->on_lock = [this](TestBackend&) {
-            frames.push_back({std::vector<Pixel>(WorkFrame, WorkFrame + frame_pixels), SceneTime});
-        };
-    }
-
-    void TearDown() override
-    {
-        music_free();
-        timer_enabled = 0;
-        blend_enabled = 1;
-        presentation_suppressed = 0;
-    }
+struct BlobSea : SceneTest<Frame> {
+    Frame capture() override { return {std::vector<Pixel>(WorkFrame, WorkFrame + frame_pixels), SceneTime}; }
 
     void run(std::vector<int> script, std::uint32_t ms_per_frame = 0)
     {
-        positions = std::move(script);
-        frames.clear();
-        backend->ms_per_present = ms_per_frame;
-        start_music(nullptr, 0);
-        scene_parameter = 60;
-        blob_sea_run();
+        play(blob_sea_run, std::move(script), ms_per_frame, 60);
     }
 };
 

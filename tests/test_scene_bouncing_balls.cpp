@@ -8,6 +8,8 @@
 // CutsFlashOnceEachAndNeverAgain plays positions between the first cut and order 12.
 #include <gtest/gtest.h>
 
+#include "scene_test.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -17,7 +19,6 @@
 #include "data/bouncing_balls_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
-#include "platform/test_backend.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
 
@@ -38,43 +39,9 @@ struct Frame {
     float scene_time;
 };
 
-struct BouncingBalls : ::testing::Test {
-    TestBackend* backend = nullptr;
-    std::vector<int> positions;         // the music position of each frame; the last one repeats
-    std::vector<Frame> frames;
+struct BouncingBalls : SceneTest<Frame> {
 
-    static void SetUpTestSuite()
-    {
-        test_backend_install();
-        start_up();
-        precalculate();
-    }
-
-    void SetUp() override
-    {
-        backend = &test_backend_install();
-        start_up();
-        quit_requested = 0;
-        timer_enabled = 1;
-        blend_enabled = 0;
-        presentation_suppressed = 0;
-        first_face = 0;
-        backend->position_of = [this](long read) {
-            const int p = positions[std::min(std::size_t(read), positions.size() - 1)];
-            return std::uint32_t(p >> 8) | std::uint32_t(p & 255) << 16;
-        };
-        backend->on_lock = [this](TestBackend&) { frames.push_back(capture()); };
-    }
-
-    void TearDown() override
-    {
-        music_free();
-        timer_enabled = 0;
-        blend_enabled = 1;
-        presentation_suppressed = 0;
-    }
-
-    static Frame capture()
+    Frame capture() override
     {
         Frame f{std::vector<Pixel>(WorkFrame, WorkFrame + frame_pixels),
                 std::vector<std::int32_t>(ZBuffer, ZBuffer + frame_pixels),
@@ -86,12 +53,7 @@ struct BouncingBalls : ::testing::Test {
 
     void run(std::vector<int> script, std::uint32_t ms_per_frame)
     {
-        positions = std::move(script);
-        frames.clear();
-        backend->ms_per_present = ms_per_frame;
-        start_music(nullptr, 0);
-        scene_parameter = 80;
-        bouncing_balls_run();
+        play(bouncing_balls_run, std::move(script), ms_per_frame, 80);
     }
 };
 

@@ -4,12 +4,13 @@
 // VertexColours, the view, the frame and its depth) and at the frames it presents.
 #include <gtest/gtest.h>
 
+#include "scene_test.h"
+
 #include <cmath>
 #include <vector>
 
 #include "display/display.h"
 #include "engine3d/engine3d.h"
-#include "platform/test_backend.h"
 #include "scenes/finale.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
@@ -30,55 +31,20 @@ struct Frame {
     int position_read;
 };
 
-struct Finale : ::testing::Test {
-    TestBackend* backend = nullptr;
-    std::vector<int> positions;             // the music position of each frame; the last one repeats
-    std::vector<Frame> frames;
-
-    static void SetUpTestSuite()
-    {
-        test_backend_install();
-        start_up();
-        precalculate();
-    }
-
-    void SetUp() override
-    {
-        backend = &test_backend_install();
-        start_up();
-        quit_requested = 0;
-        timer_enabled = 1;
-        blend_enabled = 0;
-        presentation_suppressed = 0;
-        first_face = 0;
-        backend->position_of = [this](long read) {
-            const int p = positions[std::size_t(read) < positions.size() ? std::size_t(read) : positions.size() - 1];
-            return std::uint32_t(p >> 8) | std::uint32_t(p & 255) << 16;
-        };
-        backend->on_lock = [this](TestBackend&) {
-            frames.push_back({fade_colour, SceneTime, view_angle_y, view_angle_z, view_position,
+struct Finale : SceneTest<Frame> {
+    Frame capture() override { return {fade_colour, SceneTime, view_angle_y, view_angle_z, view_position,
                               VertexColours[figure_first * 3], VertexColours[figure_last * 3],
-                              positions[std::min(frames.size(), positions.size() - 1)]});
-        };
-    }
+                              positions[std::min(frames.size(), positions.size() - 1)]}; }
 
     void TearDown() override
     {
-        music_free();
-        timer_enabled = 0;
-        blend_enabled = 1;
-        presentation_suppressed = 0;
+        SceneTest::TearDown();
         quit_requested = 0;
     }
 
     void run(std::vector<int> script, std::uint32_t ms_per_frame = 0)
     {
-        positions = std::move(script);
-        frames.clear();
-        backend->ms_per_present = ms_per_frame;
-        start_music(nullptr, 0);
-        scene_parameter = 50;
-        finale_run();
+        play(finale_run, std::move(script), ms_per_frame, 50);
     }
 };
 

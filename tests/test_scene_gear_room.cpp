@@ -3,6 +3,8 @@
 // through scenes/gear_room_local.h; the pictures through the presented frames.
 #include <gtest/gtest.h>
 
+#include "scene_test.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,7 +13,6 @@
 #include "data/gear_room_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
-#include "platform/test_backend.h"
 #include "scenes/gear_room_local.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
@@ -29,52 +30,12 @@ struct Frame {
     float scene_time;
 };
 
-struct GearRoom : ::testing::Test {
-    TestBackend* backend = nullptr;
-    std::vector<int> positions;         // the music position of each frame; the last one repeats
-    std::vector<Frame> frames;
-
-    static void SetUpTestSuite()
-    {
-        test_backend_install();
-        start_up();
-        precalculate();
-    }
-
-    void SetUp() override
-    {
-        backend = &test_backend_install();
-        start_up();
-        quit_requested = 0;
-        timer_enabled = 1;
-        blend_enabled = 0;
-        presentation_suppressed = 0;
-        first_face = 0;
-        backend->position_of = [this](long read) {
-            const int p = positions[std::size_t(read) < positions.size() ? std::size_t(read) : positions.size() - 1];
-            return std::uint32_t(p >> 8) | std::uint32_t(p & 255) << 16;
-        };
-        backend->on_lock = [this](TestBackend&) {
-            frames.push_back({std::vector<Pixel>(WorkFrame, WorkFrame + frame_pixels), fade_colour, SceneTime});
-        };
-    }
-
-    void TearDown() override
-    {
-        music_free();
-        timer_enabled = 0;
-        blend_enabled = 1;
-        presentation_suppressed = 0;
-    }
+struct GearRoom : SceneTest<Frame> {
+    Frame capture() override { return {std::vector<Pixel>(WorkFrame, WorkFrame + frame_pixels), fade_colour, SceneTime}; }
 
     void run(std::vector<int> script, std::uint32_t ms_per_frame = 0, int parameter = 70)
     {
-        positions = std::move(script);
-        frames.clear();
-        backend->ms_per_present = ms_per_frame;
-        start_music(nullptr, 0);
-        scene_parameter = parameter;
-        gear_room_run();
+        play(gear_room_run, std::move(script), ms_per_frame, parameter);
     }
 };
 

@@ -4,13 +4,14 @@
 // tables (ProjectedVertices, the view) and at the frames it presents.
 #include <gtest/gtest.h>
 
+#include "scene_test.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "display/display.h"
 #include "engine3d/engine3d.h"
-#include "platform/test_backend.h"
 #include "scenes/end_pictures.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
@@ -36,55 +37,16 @@ std::vector<int> repeated(int position, int count, int last)
     return script;
 }
 
-struct Lanterns : ::testing::Test {
-    TestBackend* backend = nullptr;
-    std::vector<int> positions;         // the music position of each frame; the last one repeats
-    std::vector<Frame> frames;
-
-    static void SetUpTestSuite()
-    {
-        test_backend_install();
-        start_up();
-        precalculate();
-    }
-
-    void SetUp() override
-    {
-        backend = &test_backend_install();
-        start_up();
-        quit_requested = 0;
-        timer_enabled = 1;
-        blend_enabled = 0;
-        presentation_suppressed = 0;
-        first_face = 0;
-        backend->position_of = [this](long read) {
-            const int p = positions[std::min(std::size_t(read), positions.size() - 1)];
-            return std::uint32_t(p >> 8) | std::uint32_t(p & 255) << 16;
-        };
-        backend->on_lock = [this](TestBackend&) {
-            frames.push_back({std::vector<Pixel>(WorkFrame, WorkFrame + frame_pixels),
-                              std::vector<std::int32_t>(ZBuffer, ZBuffer + frame_pixels), view_target, SceneTime});
-        };
-    }
-
-    void TearDown() override
-    {
-        music_free();
-        timer_enabled = 0;
-        blend_enabled = 1;
-    }
+struct Lanterns : SceneTest<Frame> {
+    Frame capture() override { return {std::vector<Pixel>(WorkFrame, WorkFrame + frame_pixels),
+                              std::vector<std::int32_t>(ZBuffer, ZBuffer + frame_pixels), view_target, SceneTime}; }
 
     static inline bool scene_has_run = false;
 
     void run(std::vector<int> script, std::uint32_t ms_per_frame = 0)
     {
         scene_has_run = true;
-        positions = std::move(script);
-        frames.clear();
-        backend->ms_per_present = ms_per_frame;
-        start_music(nullptr, 0);
-        scene_parameter = 50;
-        lanterns_run();
+        play(lanterns_run, std::move(script), ms_per_frame, 50);
     }
 
     // The aim's first descent, once per process: later runs start with it sunk.
