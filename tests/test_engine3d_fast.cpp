@@ -3,8 +3,11 @@
 // in the pixels and the depth plane.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
+#include <vector>
 
 #include "display/display.h"
 #include "engine3d/engine3d_local.h"
@@ -146,6 +149,39 @@ TEST_F(FastLoops, TrianglesMatchTheReference)
                           << corners[0].x << ", " << corners[0].y << ") (" << corners[1].x << ", " << corners[1].y
                           << ") (" << corners[2].x << ", " << corners[2].y << "), first difference at pixel ("
                           << at % frame_width << ", " << at / frame_width << ")";
+    }
+}
+
+// The rasterizers' division by a multiply against the division instruction: every divisor
+// of the table and a few past it (and zero and negative ones, which only the instruction
+// takes), numerators at both ends of int32, on and beside multiples of the divisor.
+TEST(Divisor, MatchesIntegerDivision)
+{
+    std::mt19937 random{7};
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    std::vector<std::int32_t> divisors;
+    for (std::int32_t d = 1; d <= reciprocal_limit + 2; ++d)
+        divisors.push_back(d);
+    for (std::int32_t d : {-1, -7, 4096, 65535, 1 << 20, highest})
+        divisors.push_back(d);
+    for (std::int32_t d : divisors) {
+        const Divisor by(d);
+        std::vector<std::int32_t> numerators = {0, 1, -1, d, -d, highest, lowest + 1, highest - 1};
+        if (d != -1)
+            numerators.push_back(lowest);   // INT32_MIN / -1 overflows
+        for (std::int64_t k : {std::int64_t(1), std::int64_t(3), std::int64_t(highest / d)})
+            for (std::int64_t off : {-1, 0, 1}) {
+                const std::int64_t n = k * d + off;
+                if (n > lowest && n <= highest) {
+                    numerators.push_back(std::int32_t(n));
+                    numerators.push_back(std::int32_t(-n));
+                }
+            }
+        for (int i = 0; i < 200; ++i)
+            numerators.push_back(std::int32_t(random()));
+        for (std::int32_t n : numerators)
+            ASSERT_EQ(by.divide(n), n / d) << n << " / " << d;
     }
 }
 

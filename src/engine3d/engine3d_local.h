@@ -49,6 +49,45 @@ constexpr Pixel mix_bytes(Pixel source, Pixel destination, std::uint32_t s)
     return ((even >> 8) & 0x00FF00FFu) | (odd & 0xFF00FF00u);
 }
 
+// ---------------------------------------------------------------- division by a multiply
+// The rasterizers divide every edge and span by its height or width, and for small
+// triangles those divisions cost more than the pixels. For a divisor below
+// reciprocal_limit, ceil(2^63 / d) times twice the magnitude, high 64 bits, is the exact
+// quotient of any int32 (63 bits are at least 32 for the numerator plus 10 for d); the
+// sign is put back after, which truncates toward zero as the division instruction does.
+
+constexpr int reciprocal_limit = 1024;
+
+struct ReciprocalTable { std::uint64_t m[reciprocal_limit]; };
+
+constexpr ReciprocalTable make_reciprocal_table()
+{
+    ReciprocalTable t{};
+    for (std::uint64_t d = 1; d < std::uint64_t(reciprocal_limit); ++d)
+        t.m[d] = ((std::uint64_t(1) << 63) + d - 1) / d;
+    return t;
+}
+
+inline constexpr ReciprocalTable Reciprocals = make_reciprocal_table();   // [d]; [0] unused
+
+struct Divisor {
+    std::int32_t d;
+    std::uint64_t m;   // 0: outside the table, the division instruction does it
+
+    explicit Divisor(std::int32_t divisor)
+        : d(divisor), m(divisor > 0 && divisor < reciprocal_limit ? Reciprocals.m[divisor] : 0) {}
+
+    std::int32_t divide(std::int32_t n) const   // n / d
+    {
+        if (m == 0)
+            return n / d;
+        const std::uint32_t sign = std::uint32_t(n >> 31);
+        const std::uint64_t magnitude = (std::uint32_t(n) ^ sign) - sign;   // 2^31 for INT32_MIN
+        const auto q = std::uint32_t((unsigned __int128)m * (magnitude << 1) >> 64);
+        return std::int32_t((q ^ sign) - sign);
+    }
+};
+
 // ---------------------------------------------------------------- reference pixel loops
 // The plain one-pixel-at-a-time loops that the fast ones must match byte for byte.
 // Only the tests call these; they draw like the public functions of the same name.

@@ -1,5 +1,10 @@
 // The four scan-line triangle rasterizers: one edge walker, four span fillers.
 //
+// The walker is written once over a Kind: Dynamic reads the member, its attributes and
+// the span mode from the state and divides plainly (the reference, with the plain pixel
+// loops); Fixed<...> makes one copy per member and mode, with no switch and no attribute
+// loop left per span, and divides by a multiply.
+//
 // Edges and attributes are fixed point (16.16, or 24.8 for x, u, v and the colours of
 // the tinted member; depth always 16.16). Per pixel the attributes are stepped as 8.8
 // values in 16-bit lanes, so texture coordinates wrap at 256 for free: the loops keep
@@ -36,12 +41,36 @@ struct RasterState {
     bool reference;                  // the plain per-pixel loops, for the tests
 };
 
+// What the walker asks of its Kind: member, span mode, attributes, shift, how to divide.
+struct Dynamic {
+    static constexpr bool reference = true;
+    static Member member(const RasterState& s) { return s.member; }
+    static std::uint32_t span_mode(const RasterState& s) { return s.span_mode; }
+    static int attributes(const RasterState& s) { return s.attributes; }
+    static int shift(const RasterState& s) { return s.shift; }
+    static std::int32_t divide(std::int32_t n, std::int32_t d) { return n / d; }
+};
+
+template <Member M, std::uint32_t Mode, int Attributes, int Shift>
+struct Fixed {
+    static constexpr bool reference = false;
+    static constexpr Member member(const RasterState&) { return M; }
+    static constexpr std::uint32_t span_mode(const RasterState&) { return Mode; }
+    static constexpr int attributes(const RasterState&) { return Attributes; }
+    static constexpr int shift(const RasterState&) { return Shift; }
+    static std::int32_t divide(std::int32_t n, const Divisor& d) { return d.divide(n); }
+};
+
+// The divisor as a Kind keeps it: as it stands, or with its reciprocal looked up once.
+template <class K> using DivisorOf = std::conditional_t<K::reference, std::int32_t, Divisor>;
+
 // Shifts on the unsigned pattern: left shifts of negative edges wrap in 32 bits, as the original's did.
 constexpr std::int32_t shift_up(std::int32_t v, int s) { return std::int32_t(std::uint32_t(v) << s); }
 
-void gather_attributes(const RasterState& state, const TriangleVertex& p, std::int32_t (&a)[max_attributes])
+template <class K>
+[[gnu::always_inline]] inline void gather_attributes(const RasterState& state, const TriangleVertex& p, std::int32_t (&a)[max_attributes])
 {
-    switch (state.member) {
+    switch (K::member(state)) {
     case Member::textured: a[0] = p.u; a[1] = p.v; a[2] = p.shade; break;
     case Member::envmapped: a[0] = p.u; a[1] = p.v; a[2] = p.eu; a[3] = p.ev; break;
     case Member::tinted: a[0] = p.u; a[1] = p.v; a[2] = p.c0; a[3] = p.c1; a[4] = p.c2; break;
@@ -50,29 +79,33 @@ void gather_attributes(const RasterState& state, const TriangleVertex& p, std::i
 }
 
 // An edge from p toward q over rows rows: starts exactly at p, no sub-pixel pre-step.
-Edge make_edge(const RasterState& state, const TriangleVertex& p, const TriangleVertex& q, std::int32_t rows)
+template <class K>
+[[gnu::always_inline]] inline Edge make_edge(const RasterState& state, const TriangleVertex& p,
+                                             const TriangleVertex& q, std::int32_t rows)
 {
     std::int32_t ap[max_attributes], aq[max_attributes];
-    gather_attributes(state, p, ap);
-    gather_attributes(state, q, aq);
-    const int s = state.shift;
+    gather_attributes<K>(state, p, ap);
+    gather_attributes<K>(state, q, aq);
+    const int s = K::shift(state);
+    const DivisorOf<K> by(rows);
     Edge e;
     e.at.x = shift_up(p.x, s);
     e.at.z = shift_up(p.z, 16);
-    e.step.x = shift_up(q.x - p.x, s) / rows;
-    e.step.z = shift_up(q.z - p.z, 16) / rows;
-    for (int i = 0; i < state.attributes; ++i) {
+    e.step.x = K::divide(shift_up(q.x - p.x, s), by);
+    e.step.z = K::divide(shift_up(q.z - p.z, 16), by);
+    for (int i = 0; i < K::attributes(state); ++i) {
         e.at.a[i] = shift_up(ap[i], s);
-        e.step.a[i] = shift_up(aq[i] - ap[i], s) / rows;
+        e.step.a[i] = K::divide(shift_up(aq[i] - ap[i], s), by);
     }
     return e;
 }
 
-void advance(const RasterState& state, Edge& e, std::int32_t rows)   // rows * step wraps like rows additions
+template <class K>   // rows * step wraps like rows additions
+[[gnu::always_inline]] inline void advance(const RasterState& state, Edge& e, std::int32_t rows)
 {
     e.at.x += rows * e.step.x;
     e.at.z += rows * e.step.z;
-    for (int i = 0; i < state.attributes; ++i)
+    for (int i = 0; i < K::attributes(state); ++i)
         e.at.a[i] += rows * e.step.a[i];
 }
 
@@ -96,6 +129,7 @@ struct SpanPixels {
 
 // The plain loops: one pixel at a time, the depth test before any texel is read.
 // Inlined into fill_span, which calls it for short spans and the ends of long ones.
+template <class K>
 [[gnu::always_inline]] inline void fill_pixels_reference(const RasterState& state, const SpanPixels& span)
 {
     Pixel* pixels = span.pixels;
@@ -105,17 +139,17 @@ struct SpanPixels {
     const std::int32_t z_step = span.z_step;
     const Pixel* texture = state.texture;
 
-    switch (state.member) {
+    switch (K::member(state)) {
     case Member::textured: {
         std::uint32_t u = span.a[0], v = span.a[1], shade = span.a[2];
         const std::uint32_t du = span.a_step[0], dv = span.a_step[1], dshade = span.a_step[2];
-        if (state.span_mode == 0) {
+        if (K::span_mode(state) == 0) {
             for (int i = 0; i < count; ++i, z += z_step, u += du, v += dv)
                 if (z >= depth[i]) {
                     pixels[i] = texture[texel_index(u, v)];
                     depth[i] = z;
                 }
-        } else if (state.span_mode == 1) {
+        } else if (K::span_mode(state) == 1) {
             for (int i = 0; i < count; ++i, z += z_step, u += du, v += dv, shade += dshade)
                 if (z >= depth[i]) {
                     pixels[i] = mix_bytes(texture[texel_index(u, v)], pixels[i], (shade >> 8) & 0xFF);
@@ -159,7 +193,7 @@ struct SpanPixels {
     }
     case Member::flat: {
         const Pixel colour = state.colour;
-        if (state.span_mode == 0) {
+        if (K::span_mode(state) == 0) {
             for (int i = 0; i < count; ++i, z += z_step)
                 if (z >= depth[i]) {
                     pixels[i] = colour;
@@ -231,7 +265,8 @@ __m128i mix4(__m128i source, __m128i destination, __m128i shade)
 }
 
 // Groups of four from the span's start; returns how many pixels it drew.
-int fill_pixel_groups(const RasterState& state, const SpanPixels& span)
+template <class K>
+[[gnu::always_inline]] inline int fill_pixel_groups(const RasterState& state, const SpanPixels& span)
 {
     const int grouped = span.count & ~3;
     Pixel* pixels = span.pixels;
@@ -252,19 +287,19 @@ int fill_pixel_groups(const RasterState& state, const SpanPixels& span)
         advance_lanes                                                                       \
     }
 
-    switch (state.member) {
+    switch (K::member(state)) {
     case Member::textured: {
         __m128i u = lanes4(span.a[0], span.a_step[0]), v = lanes4(span.a[1], span.a_step[1]);
         __m128i shade = lanes4(span.a[2], span.a_step[2]);
         const __m128i du = step4(span.a_step[0]), dv = step4(span.a_step[1]), dshade = step4(span.a_step[2]);
 #define advance_lanes u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); shade = _mm_add_epi32(shade, dshade);
-        if (state.span_mode == 0) {
+        if (K::span_mode(state) == 0) {
             MIRELO_GROUPS({
                 const __m128i t = gather(texture, texel_indices(u, v));
                 _mm_storeu_si128(pixel_groups + g, select(fails, _mm_loadu_si128(pixel_groups + g), t));
                 _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
             })
-        } else if (state.span_mode == 1) {
+        } else if (K::span_mode(state) == 1) {
             MIRELO_GROUPS({
                 const __m128i t = gather(texture, texel_indices(u, v));
                 const __m128i d = _mm_loadu_si128(pixel_groups + g);
@@ -326,7 +361,7 @@ int fill_pixel_groups(const RasterState& state, const SpanPixels& span)
     }
     case Member::flat: {
         const __m128i colour = _mm_set1_epi32(std::int32_t(state.colour));
-        if (state.span_mode == 0) {
+        if (K::span_mode(state) == 0) {
 #define advance_lanes
             MIRELO_GROUPS({
                 _mm_storeu_si128(pixel_groups + g, select(fails, _mm_loadu_si128(pixel_groups + g), colour));
@@ -351,29 +386,33 @@ int fill_pixel_groups(const RasterState& state, const SpanPixels& span)
 }
 #else
 constexpr int min_grouped_span = frame_width + 1;   // never: the plain loop does all
+template <class K>
 int fill_pixel_groups(const RasterState&, const SpanPixels&) { return 0; }
 #endif
 
 // Reads TriangleSetup's sorted copy only through its arguments; writes render_rows[y] and
 // render_depth_rows[y] in columns [xl, xr).
-void fill_span(const RasterState& state, int y, const EdgePoint& left, const EdgePoint& right)
+template <class K>
+[[gnu::always_inline]] inline void fill_span(const RasterState& state, int y, const EdgePoint& left,
+                                             const EdgePoint& right)
 {
     if (y < 0)
         return;
-    const int s = state.shift;
+    const int s = K::shift(state);
     int xl = left.x >> s, xr = right.x >> s;
     const int w = xr - xl;
     std::int32_t z = left.z, z_step = 0, a[max_attributes], a_step[max_attributes] = {};
-    for (int i = 0; i < state.attributes; ++i)
+    for (int i = 0; i < K::attributes(state); ++i)
         a[i] = left.a[i];
     if (w != 0) {
-        z_step = (right.z - left.z) / w;
-        for (int i = 0; i < state.attributes; ++i)
-            a_step[i] = (right.a[i] - left.a[i]) / w;
+        const DivisorOf<K> by(w);
+        z_step = K::divide(right.z - left.z, by);
+        for (int i = 0; i < K::attributes(state); ++i)
+            a_step[i] = K::divide(right.a[i] - left.a[i], by);
     }
     if (xl < 0) {
         z += -xl * z_step;
-        for (int i = 0; i < state.attributes; ++i)
+        for (int i = 0; i < K::attributes(state); ++i)
             a[i] += -xl * a_step[i];
         xl = 0;
     }
@@ -387,50 +426,52 @@ void fill_span(const RasterState& state, int y, const EdgePoint& left, const Edg
         fatal("fill_span: row %d columns %d..%d outside the target", y, xl, xr);
 #endif
     SpanPixels span = {render_rows[y] + xl, render_depth_rows[y] + xl, count, z, z_step, {}, {}};
-    for (int i = 0; i < state.attributes; ++i) {
+    for (int i = 0; i < K::attributes(state); ++i) {
         span.a[i] = lane(a[i], s);
         span.a_step[i] = lane(a_step[i], s);
     }
     // Short spans cost more to set up in groups than they save.
-    if (state.reference || count < min_grouped_span) {
-        fill_pixels_reference(state, span);
+    if (K::reference || count < min_grouped_span) {
+        fill_pixels_reference<K>(state, span);
         return;
     }
     // The groups, then the last few pixels through the plain loop from where they left off.
-    const int done = fill_pixel_groups(state, span);
+    const int done = fill_pixel_groups<K>(state, span);
     if (done == count)
         return;
     span.pixels += done;
     span.depth += done;
     span.count -= done;
     span.z = std::int32_t(std::uint32_t(span.z) + std::uint32_t(done) * std::uint32_t(span.z_step));
-    for (int i = 0; i < state.attributes; ++i)
+    for (int i = 0; i < K::attributes(state); ++i)
         span.a[i] += std::uint32_t(done) * span.a_step[i];
-    fill_pixels_reference(state, span);
+    fill_pixels_reference<K>(state, span);
 }
 
 // Rows [y, end) between the long and the short edge; false once row 200 is reached.
-bool walk_rows(const RasterState& state, Edge& long_edge, Edge& short_edge, int y, int end)
+template <class K>
+[[gnu::always_inline]] inline bool walk_rows(const RasterState& state, Edge& long_edge, Edge& short_edge, int y, int end)
 {
     if (y < 0) {   // rows above the screen are only stepped: jump over them at once
         const int skipped = std::min(end, 0) - y;
-        advance(state, long_edge, skipped);
-        advance(state, short_edge, skipped);
+        advance<K>(state, long_edge, skipped);
+        advance<K>(state, short_edge, skipped);
         y += skipped;
     }
     for (; y < end; ++y) {
         if (y >= frame_height)
             return false;
         if (short_edge.at.x < long_edge.at.x)
-            fill_span(state, y, short_edge.at, long_edge.at);
+            fill_span<K>(state, y, short_edge.at, long_edge.at);
         else
-            fill_span(state, y, long_edge.at, short_edge.at);
-        advance(state, long_edge, 1);
-        advance(state, short_edge, 1);
+            fill_span<K>(state, y, long_edge.at, short_edge.at);
+        advance<K>(state, long_edge, 1);
+        advance<K>(state, short_edge, 1);
     }
     return true;
 }
 
+template <class K>
 void draw_triangle(const RasterState& state)
 {
     TriangleVertex *a = &TriangleSetup[0], *b = &TriangleSetup[1], *c = &TriangleSetup[2];
@@ -443,15 +484,15 @@ void draw_triangle(const RasterState& state)
     const std::int32_t height = c->y - a->y;
     if (height == 0)
         return;
-    Edge long_edge = make_edge(state, *a, *c, height);
+    Edge long_edge = make_edge<K>(state, *a, *c, height);
     if (b->y != a->y) {
-        Edge upper = make_edge(state, *a, *b, b->y - a->y);
-        if (!walk_rows(state, long_edge, upper, a->y, b->y))
+        Edge upper = make_edge<K>(state, *a, *b, b->y - a->y);
+        if (!walk_rows<K>(state, long_edge, upper, a->y, b->y))
             return;
     }
     if (c->y != b->y) {
-        Edge lower = make_edge(state, *b, *c, c->y - b->y);
-        walk_rows(state, long_edge, lower, b->y, c->y);
+        Edge lower = make_edge<K>(state, *b, *c, c->y - b->y);
+        walk_rows<K>(state, long_edge, lower, b->y, c->y);
     }
 }
 
@@ -459,47 +500,56 @@ void draw_triangle(const RasterState& state)
 
 void draw_textured_triangle(const Pixel* texture, std::uint32_t span_mode)
 {
-    if (span_mode > 2)
-        return;
     // Only the translucent mode reads the shade: the others skip its divisions.
-    draw_triangle({Member::textured, 16, span_mode == 1 ? 3 : 2, texture, nullptr, 0, span_mode, false});
+    const RasterState state = {Member::textured, 16, span_mode == 1 ? 3 : 2, texture, nullptr, 0, span_mode, false};
+    switch (span_mode) {
+    case 0: draw_triangle<Fixed<Member::textured, 0, 2, 16>>(state); break;
+    case 1: draw_triangle<Fixed<Member::textured, 1, 3, 16>>(state); break;
+    case 2: draw_triangle<Fixed<Member::textured, 2, 2, 16>>(state); break;
+    default: break;
+    }
 }
 
 void draw_envmapped_triangle(const Pixel* texture, const Pixel* env_texture)
 {
-    draw_triangle({Member::envmapped, 16, 4, texture, env_texture, 0, 0, false});
+    draw_triangle<Fixed<Member::envmapped, 0, 4, 16>>({Member::envmapped, 16, 4, texture, env_texture, 0, 0, false});
 }
 
 void draw_tinted_triangle(const Pixel* texture)
 {
-    draw_triangle({Member::tinted, 8, 5, texture, nullptr, 0, 0, false});
+    draw_triangle<Fixed<Member::tinted, 0, 5, 8>>({Member::tinted, 8, 5, texture, nullptr, 0, 0, false});
 }
 
 void draw_flat_triangle(Pixel colour, std::uint32_t span_mode)
 {
-    draw_triangle({Member::flat, 16, span_mode == 0 ? 0 : 1, nullptr, nullptr, colour, span_mode, false});
+    // Every mode but 0 is the translucent one.
+    const RasterState state = {Member::flat, 16, span_mode == 0 ? 0 : 1, nullptr, nullptr, colour, span_mode, false};
+    if (span_mode == 0)
+        draw_triangle<Fixed<Member::flat, 0, 0, 16>>(state);
+    else
+        draw_triangle<Fixed<Member::flat, 1, 1, 16>>(state);
 }
 
 void draw_textured_triangle_reference(const Pixel* texture, std::uint32_t span_mode)
 {
     if (span_mode > 2)
         return;
-    draw_triangle({Member::textured, 16, 3, texture, nullptr, 0, span_mode, true});
+    draw_triangle<Dynamic>({Member::textured, 16, 3, texture, nullptr, 0, span_mode, true});
 }
 
 void draw_envmapped_triangle_reference(const Pixel* texture, const Pixel* env_texture)
 {
-    draw_triangle({Member::envmapped, 16, 4, texture, env_texture, 0, 0, true});
+    draw_triangle<Dynamic>({Member::envmapped, 16, 4, texture, env_texture, 0, 0, true});
 }
 
 void draw_tinted_triangle_reference(const Pixel* texture)
 {
-    draw_triangle({Member::tinted, 8, 5, texture, nullptr, 0, 0, true});
+    draw_triangle<Dynamic>({Member::tinted, 8, 5, texture, nullptr, 0, 0, true});
 }
 
 void draw_flat_triangle_reference(Pixel colour, std::uint32_t span_mode)
 {
-    draw_triangle({Member::flat, 16, 1, nullptr, nullptr, colour, span_mode, true});
+    draw_triangle<Dynamic>({Member::flat, 16, 1, nullptr, nullptr, colour, span_mode, true});
 }
 
 } // namespace mirelo
