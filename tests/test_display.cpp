@@ -299,6 +299,36 @@ TEST(BlurFrame, InPlaceOrderSpreadsRightAndDown)
     blur_frame(0, buffer);
 }
 
+// The blur as one plain loop per pass, pixel by pixel in row order: what the
+// faster blur_frame, which runs passes and rows side by side, must reproduce.
+namespace {
+void blur_frame_plain(int passes, Pixel* buffer)
+{
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 1; y < frame_height - 1; ++y) {
+            Pixel* row = buffer + y * frame_width;
+            for (int x = 2; x < frame_width - 2; ++x)
+                row[x] = packed_quarter(row[x - 2]) + packed_quarter(row[x + 2]) +
+                         packed_quarter(row[x + frame_width]) + packed_quarter(row[x - frame_width]);
+        }
+}
+} // namespace
+
+TEST(BlurFrame, MatchesThePlainInPlaceLoopForEveryPassCount)
+{
+    static Pixel fast[frame_pixels], plain[frame_pixels];
+    std::mt19937 random(7);
+    for (int passes : {1, 2, 3, 5}) {
+        for (Pixel& p : fast)
+            p = Pixel(random());
+        std::copy(std::begin(fast), std::end(fast), plain);
+        blur_frame(passes, fast);
+        blur_frame_plain(passes, plain);
+        for (int i = 0; i < frame_pixels; ++i)
+            ASSERT_EQ(fast[i], plain[i]) << passes << " passes, pixel " << i;
+    }
+}
+
 TEST(Dissolve, ThresholdFallsWithTimeAndReachesZero)
 {
     static Pixel map[frame_pixels], source[frame_pixels];

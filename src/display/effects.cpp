@@ -1,6 +1,10 @@
 // The frame effects scenes combine with present_frame to pass from one into the
 // next: cross-fade from a frozen picture, the fade-colour ramp, the in-place blur
 // and the dissolve through a precalculated map.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "data/texture_scripts.h"
 #include "display/display.h"
 #include "display/packed.h"
@@ -59,17 +63,94 @@ void update_fade_ramp(std::int32_t rate_r, std::int32_t rate_g, std::int32_t rat
     fade_colour = channel(rate_r, fade_base_r) << 16 | channel(rate_g, fade_base_g) << 8 | channel(rate_b, fade_base_b);
 }
 
+namespace {
+
+constexpr int blur_first = 2, blur_last = frame_width - 3;      // the columns a blur pass writes
+constexpr int blur_span = blur_last - blur_first + 1;
+static_assert(blur_span % 4 == 0, "a blurred row is summed four pixels at a time");
+
+// Two neighbouring Pixels' bytes each divided by 4.
+constexpr std::uint64_t packed_quarter_pair(std::uint64_t a) { return (a >> 2) & 0x3F3F3F3F3F3F3F3Full; }
+
+// The three quarters of a blurred row's pixels that do not come from the left
+// neighbour: the right one (not yet written), the upper one (already written) and
+// the lower one (not yet written), four pixels at a time.
+void blur_rest(const Pixel* row, Pixel* rest)
+{
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi8(0x3F);
+    auto quarter = [&](const Pixel* p) {
+        return _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 2), mask);
+    };
+    for (int i = 0; i < blur_span; i += 4) {
+        const Pixel* p = row + blur_first + i;
+        _mm_store_si128(reinterpret_cast<__m128i*>(rest + i),
+                        _mm_add_epi32(_mm_add_epi32(quarter(p + 2), quarter(p + frame_width)), quarter(p - frame_width)));
+    }
+#else
+    for (int i = 0; i < blur_span; i += 2) {
+        const Pixel* p = row + blur_first + i;
+        store_pair(rest + i, packed_quarter_pair(load_pair(p + 2)) + packed_quarter_pair(load_pair(p + frame_width)) +
+                                 packed_quarter_pair(load_pair(p - frame_width)));
+    }
+#endif
+}
+
+// What remains is a chain through every second pixel, which the even and the odd
+// columns walk side by side, a pair of pixels a step; two rows' chains walked
+// together keep each other's latency hidden.
+void blur_rows(Pixel* first, Pixel* second)
+{
+    alignas(16) Pixel rest_first[blur_span], rest_second[blur_span];
+    blur_rest(first, rest_first);
+    blur_rest(second, rest_second);
+    std::uint64_t left_first = load_pair(first + blur_first - 2), left_second = load_pair(second + blur_first - 2);
+    for (int i = 0; i < blur_span; i += 2) {
+        left_first = packed_quarter_pair(left_first) + load_pair(rest_first + i);
+        left_second = packed_quarter_pair(left_second) + load_pair(rest_second + i);
+        store_pair(first + blur_first + i, left_first);
+        store_pair(second + blur_first + i, left_second);
+    }
+}
+
+void blur_row(Pixel* row)
+{
+    alignas(16) Pixel rest[blur_span];
+    blur_rest(row, rest);
+    std::uint64_t left = load_pair(row + blur_first - 2);
+    for (int i = 0; i < blur_span; i += 2) {
+        left = packed_quarter_pair(left) + load_pair(rest + i);
+        store_pair(row + blur_first + i, left);
+    }
+}
+
+} // namespace
+
 void blur_frame(int passes, Pixel* buffer)
 {
     // In place: the left and upper neighbours already hold this pass's values,
     // which spreads light further right and down than a two-buffer blur would.
-    for (int pass = 0; pass < passes; ++pass)
-        for (int y = 1; y < frame_height - 1; ++y) {
-            Pixel* row = buffer + y * frame_width;
-            for (int x = 2; x < frame_width - 2; ++x)
-                row[x] = packed_quarter(row[x - 2]) + packed_quarter(row[x + 2]) +
-                         packed_quarter(row[x + frame_width]) + packed_quarter(row[x - frame_width]);
+    // Each pass runs two rows behind the one before it: a row then reads only rows
+    // the earlier pass has finished and the later one has not reached, so the
+    // passes' rows of one step are independent and are blurred together.
+    constexpr int rows = frame_height - 2, lag = 2;
+    for (int step = 0; step < rows + lag * (passes - 1); ++step) {
+        Pixel* pending = nullptr;
+        for (int pass = 0; pass < passes; ++pass) {
+            const int r = step - lag * pass;
+            if (r < 0 || r >= rows)
+                continue;
+            Pixel* row = buffer + (r + 1) * frame_width;
+            if (pending) {
+                blur_rows(pending, row);
+                pending = nullptr;
+            } else {
+                pending = row;
+            }
         }
+        if (pending)
+            blur_row(pending);
+    }
 }
 
 void start_dissolve()
