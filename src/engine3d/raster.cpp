@@ -264,6 +264,23 @@ __m128i mix4(__m128i source, __m128i destination, __m128i shade)
     return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
 }
 
+// The groups of a span: body(g, stored depths, lanes failing the depth test) where any
+// lane passes, then the depth lanes and, by advance(), the attribute lanes step on.
+template <class Body, class Advance>
+[[gnu::always_inline]] inline void for_each_group(const SpanPixels& span, __m128i& z, __m128i dz, Body body,
+                                                  Advance advance)
+{
+    auto* depth_groups = reinterpret_cast<const __m128i*>(span.depth);
+    for (int g = 0; g < span.count / 4; ++g) {
+        const __m128i stored = _mm_loadu_si128(depth_groups + g);
+        const __m128i fails = _mm_cmpgt_epi32(stored, z);
+        if (_mm_movemask_epi8(fails) != 0xFFFF)
+            body(g, stored, fails);
+        z = _mm_add_epi32(z, dz);
+        advance();
+    }
+}
+
 // Groups of four from the span's start; returns how many pixels it drew.
 template <class K>
 [[gnu::always_inline]] inline int fill_pixel_groups(const RasterState& state, const SpanPixels& span)
@@ -276,43 +293,30 @@ template <class K>
     const Pixel* texture = state.texture;
     auto* pixel_groups = reinterpret_cast<__m128i*>(pixels);
     auto* depth_groups = reinterpret_cast<__m128i*>(depth);
-#define MIRELO_GROUPS(body)                                                                 \
-    for (int g = 0; g < grouped / 4; ++g) {                                                 \
-        const __m128i stored = _mm_loadu_si128(depth_groups + g);                           \
-        const __m128i fails = _mm_cmpgt_epi32(stored, z);                                   \
-        if (_mm_movemask_epi8(fails) != 0xFFFF) {                                           \
-            body                                                                            \
-        }                                                                                   \
-        z = _mm_add_epi32(z, dz);                                                           \
-        advance_lanes                                                                       \
-    }
-
     switch (K::member(state)) {
     case Member::textured: {
         __m128i u = lanes4(span.a[0], span.a_step[0]), v = lanes4(span.a[1], span.a_step[1]);
         __m128i shade = lanes4(span.a[2], span.a_step[2]);
         const __m128i du = step4(span.a_step[0]), dv = step4(span.a_step[1]), dshade = step4(span.a_step[2]);
-#define advance_lanes u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); shade = _mm_add_epi32(shade, dshade);
         if (K::span_mode(state) == 0) {
-            MIRELO_GROUPS({
+            for_each_group(span, z, dz, [&](int g, __m128i stored, __m128i fails) {
                 const __m128i t = gather(texture, texel_indices(u, v));
                 _mm_storeu_si128(pixel_groups + g, select(fails, _mm_loadu_si128(pixel_groups + g), t));
                 _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
-            })
+            }, [&] { u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); });
         } else if (K::span_mode(state) == 1) {
-            MIRELO_GROUPS({
+            for_each_group(span, z, dz, [&](int g, __m128i stored, __m128i fails) {
                 const __m128i t = gather(texture, texel_indices(u, v));
                 const __m128i d = _mm_loadu_si128(pixel_groups + g);
                 _mm_storeu_si128(pixel_groups + g, select(fails, d, mix4(t, d, shade)));
                 _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
-            })
+            }, [&] { u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); shade = _mm_add_epi32(shade, dshade); });
         } else {
-            MIRELO_GROUPS({
+            for_each_group(span, z, dz, [&](int g, __m128i, __m128i fails) {
                 const __m128i t = _mm_andnot_si128(fails, gather(texture, texel_indices(u, v)));
                 _mm_storeu_si128(pixel_groups + g, _mm_adds_epu8(_mm_loadu_si128(pixel_groups + g), t));
-            })
+            }, [&] { u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); });
         }
-#undef advance_lanes
         break;
     }
     case Member::envmapped: {
@@ -321,14 +325,11 @@ template <class K>
         const __m128i du = step4(span.a_step[0]), dv = step4(span.a_step[1]);
         const __m128i deu = step4(span.a_step[2]), dev = step4(span.a_step[3]);
         const Pixel* env = state.env_texture;
-#define advance_lanes                                                                        \
-    u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); eu = _mm_add_epi32(eu, deu); ev = _mm_add_epi32(ev, dev);
-        MIRELO_GROUPS({
+        for_each_group(span, z, dz, [&](int g, __m128i stored, __m128i fails) {
             const __m128i t = _mm_adds_epu8(gather(texture, texel_indices(v, u)), gather(env, texel_indices(ev, eu)));
             _mm_storeu_si128(pixel_groups + g, select(fails, _mm_loadu_si128(pixel_groups + g), t));
             _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
-        })
-#undef advance_lanes
+        }, [&] { u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); eu = _mm_add_epi32(eu, deu); ev = _mm_add_epi32(ev, dev); });
         break;
     }
     case Member::tinted: {
@@ -346,42 +347,34 @@ template <class K>
         __m128i k23 = _mm_add_epi16(k01, dk_pair);
         const __m128i dk = _mm_add_epi16(dk_pair, dk_pair);
         const __m128i zero = _mm_setzero_si128();
-#define advance_lanes                                                                        \
-    u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); k01 = _mm_add_epi16(k01, dk); k23 = _mm_add_epi16(k23, dk);
-        MIRELO_GROUPS({
+        for_each_group(span, z, dz, [&](int g, __m128i stored, __m128i fails) {
             // Byte times factor fits 16 bits; the pack saturates the >> 7 at 255.
             const __m128i t = gather(texture, texel_indices(v, u));
             const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_srli_epi16(k01, 8)), 7);
             const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), _mm_srli_epi16(k23, 8)), 7);
             _mm_storeu_si128(pixel_groups + g, select(fails, _mm_loadu_si128(pixel_groups + g), _mm_packus_epi16(low, high)));
             _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
-        })
-#undef advance_lanes
+        }, [&] { u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); k01 = _mm_add_epi16(k01, dk); k23 = _mm_add_epi16(k23, dk); });
         break;
     }
     case Member::flat: {
         const __m128i colour = _mm_set1_epi32(std::int32_t(state.colour));
         if (K::span_mode(state) == 0) {
-#define advance_lanes
-            MIRELO_GROUPS({
+            for_each_group(span, z, dz, [&](int g, __m128i stored, __m128i fails) {
                 _mm_storeu_si128(pixel_groups + g, select(fails, _mm_loadu_si128(pixel_groups + g), colour));
                 _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
-            })
-#undef advance_lanes
+            }, [] {});
         } else {
             __m128i shade = lanes4(span.a[0], span.a_step[0]);
             const __m128i dshade = step4(span.a_step[0]);
-#define advance_lanes shade = _mm_add_epi32(shade, dshade);
-            MIRELO_GROUPS({
+            for_each_group(span, z, dz, [&](int g, __m128i, __m128i fails) {
                 const __m128i d = _mm_loadu_si128(pixel_groups + g);
                 _mm_storeu_si128(pixel_groups + g, select(fails, d, mix4(colour, d, shade)));
-            })
-#undef advance_lanes
+            }, [&] { shade = _mm_add_epi32(shade, dshade); });
         }
         break;
     }
     }
-#undef MIRELO_GROUPS
     return grouped;
 }
 #else
