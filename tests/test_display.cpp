@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "display/display.h"
 #include "display/packed.h"
@@ -246,6 +247,30 @@ TEST(Crossfade, ClampsTheAmountInPlace)
     EXPECT_EQ(WorkFrame[0], 0x00FEFEFEu);          // white over black never quite arrives
 }
 
+TEST(Crossfade, MatchesThePlainBytewiseMixOnEveryPixel)
+{
+    // The vector path against the byte-by-byte formula, on random pictures.
+    static Pixel work[frame_pixels];
+    std::mt19937 random(11);
+    for (std::int32_t amount : {0, 1, 127, 128, 254, 255}) {
+        for (int i = 0; i < frame_pixels; ++i) {
+            work[i] = WorkFrame[i] = Pixel(random());
+            CrossfadePicture[i] = Pixel(random());
+        }
+        crossfade_amount = amount;
+        crossfade_picture();
+        const std::uint32_t a = std::uint32_t(amount);
+        for (int i = 0; i < frame_pixels; ++i) {
+            Pixel expected = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const std::uint32_t wb = (work[i] >> shift) & 0xFF, pb = (CrossfadePicture[i] >> shift) & 0xFF;
+                expected |= ((pb * (256 - a) + wb * a) >> 8) << shift;
+            }
+            ASSERT_EQ(WorkFrame[i], expected) << "amount " << amount << ", pixel " << i;
+        }
+    }
+}
+
 TEST(FadeRamp, FlashDiesAwayInStepsOfThreeUnits)
 {
     timer_enabled = 1;
@@ -353,6 +378,25 @@ TEST(Dissolve, ThresholdFallsWithTimeAndReachesZero)
         for (int i = 0; i < frame_pixels; ++i)
             replaced += WorkFrame[i] == source[i];
         EXPECT_EQ(replaced, 250 * (256 - c.threshold)) << c.time;
+    }
+    // Every key against the threshold, the top bytes of the map ignored: pixel by
+    // pixel the rule "key at least threshold takes the source".
+    std::mt19937 random(5);
+    for (int i = 0; i < frame_pixels; ++i) {
+        map[i] = Pixel(random());
+        source[i] = Pixel(random());
+    }
+    SceneTime = 0.0f;
+    start_dissolve();
+    for (float time : {0.0f, 10.0f, 32.0f, 63.75f, 70.0f}) {   // thresholds 255, 215, 127, 0, and done
+        std::vector<Pixel> before(frame_pixels);
+        for (int i = 0; i < frame_pixels; ++i)
+            before[i] = WorkFrame[i] = Pixel(random());
+        SceneTime = time;
+        dissolve_step(4.0f, source, map);
+        for (int i = 0; i < frame_pixels; ++i)
+            ASSERT_EQ(WorkFrame[i], (map[i] & 0xFF) >= dissolve_threshold ? source[i] : before[i])
+                << "time " << time << ", pixel " << i;
     }
     presentation_suppressed = 1;
     clear_frame(0);

@@ -27,7 +27,24 @@ void crossfade_picture()
     if (crossfade_amount > 255)
         crossfade_amount = 255;
     const std::uint32_t a = std::uint32_t(crossfade_amount);
-    for (int i = 0; i < frame_pixels; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, each byte in a 16-bit lane: the two products add up to
+    // at most 255 * 256, so the lane holds the sum before the shift.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i work_weight = _mm_set1_epi16(short(a)), picture_weight = _mm_set1_epi16(short(256 - a));
+    auto mix = [&](__m128i w, __m128i p) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(p, picture_weight), _mm_mullo_epi16(w, work_weight)), 8);
+    };
+    for (; i + 4 <= frame_pixels; i += 4) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(WorkFrame + i));
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(CrossfadePicture + i));
+        const __m128i lo = mix(_mm_unpacklo_epi8(w, zero), _mm_unpacklo_epi8(p, zero));
+        const __m128i hi = mix(_mm_unpackhi_epi8(w, zero), _mm_unpackhi_epi8(p, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(WorkFrame + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < frame_pixels; ++i) {
         Pixel w = WorkFrame[i], p = CrossfadePicture[i], out = 0;
         for (int shift = 0; shift < 32; shift += 8) {
             std::uint32_t wb = (w >> shift) & 0xFF, pb = (p >> shift) & 0xFF;
@@ -167,7 +184,21 @@ void dissolve_step(float speed, const Pixel* source, const Pixel* map)
     if (anim_time > 255.0f)
         dissolve_done = 1;
     dissolve_threshold = dissolve_done ? 0 : std::uint8_t(truncate_to_int(255.0 - double(anim_time)));
-    for (int i = 0; i < frame_pixels; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Key and threshold both lie in 0..255, so a signed compare against
+    // threshold - 1 is the unsigned "at least".
+    const __m128i key_mask = _mm_set1_epi32(0xFF), below = _mm_set1_epi32(int(dissolve_threshold) - 1);
+    for (; i + 4 <= frame_pixels; i += 4) {
+        const __m128i key = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i)), key_mask);
+        const __m128i take = _mm_cmpgt_epi32(key, below);
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(WorkFrame + i));
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(WorkFrame + i),
+                         _mm_or_si128(_mm_and_si128(take, src), _mm_andnot_si128(take, w)));
+    }
+#endif
+    for (; i < frame_pixels; ++i)
         if ((map[i] & 0xFF) >= dissolve_threshold)
             WorkFrame[i] = source[i];
 }
