@@ -235,7 +235,7 @@ TEST_F(BlobSea, FirstFrameHasTheSeaColumnsAndBlobsInPlace)
     EXPECT_GT(farthest, 0);
 }
 
-// The blobs as the text builds them: the sphere mirrored in x, wobbled, swayed and
+// The blobs built independently of the scene: the sphere mirrored in x, wobbled, swayed and
 // scaled round their centres, each blob's phase ahead of the last.
 std::vector<MeshVertex> expected_blobs(float t)
 {
