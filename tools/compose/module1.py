@@ -7,7 +7,8 @@ above it are left as they are. Run: tools/compose/module1.py [path]
 import os
 import sys
 
-from tracker import Chord, Pattern, echo, hits, melody, pitch, splice, KEY_OFF
+from tracker import (Chord, Pattern, echo, hits, melody, pitch, splice, KEY_OFF, BAR, KICK4, BACKBEAT,
+                     HATS8, HATS16, OPEN, FILL, BASSLINE_OFFBEAT, BASSLINE_ROLL, BASSLINE_OCTAVES)
 
 CHANNELS = ['kick', 'snare', 'closed hat', 'open hat', 'bass', 'bass 2/pluck', 'pad', 'pad 2',
             'bridge/lead 2', 'stab', 'lead', 'echo', 'crash', 'fills/control']
@@ -18,18 +19,8 @@ ATM, ATM2, BRG, BRG2, STAB_MAJ, STAB_MIN = 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D
 LEAD, LEAD2, PLUCK, PLUCK2, CRASH, CRASH2 = 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13
 
 KEY = {9, 11, 0, 2, 4, 5, 7}   # A minor
-BAR = 32
 
 # ------------------------------------------------------------------ rhythms
-KICK4 = 'X.......' * 4
-BACKBEAT = '........X.......' * 2
-HATS8 = '..o...o.' * 4
-HATS16 = '..o.s.o.' * 4
-OPEN = '....o...' * 4
-FILL = 's.o.x.X.'                      # short snare, the last 8 rows of a bar less one
-BASS_OFF = '....r..=' * 4
-BASS_ROLL = '..r.r.o=' * 4
-BASS_OCT = 'r..=o..=' * 4
 PLUCK8 = 'r...o...f...o...r...o...f...o.o.'
 
 
@@ -49,7 +40,7 @@ def pads(p, bar, chord, vol=0x20, vol2=0x18, row=0):
     p.note(bar * BAR + row, PD2, b, ATM2, vol2)
 
 
-def bass(p, bar, chord, style, ins=SUB, vol=0x30, ch=B, start=0, stop=BAR):
+def bassline(p, bar, chord, style, ins=SUB, vol=0x30, ch=B, start=0, stop=BAR):
     c = Chord(chord)
     root = c.in_range(pitch('G3'))
     for i, s in enumerate(style[start:stop], start):
@@ -171,8 +162,8 @@ def song():
     pads(p, 1, 'G', 0x28, 0x20)
     p.note(0, BR, pitch('C3'), BRG, 0x20)
     p.note(32, BR, pitch('G2'), BRG, 0x20)
-    bass(p, 0, 'C', 'r' + '.' * 31, vol=0x28)
-    bass(p, 1, 'G', 'r' + '.' * 31, vol=0x28)
+    bassline(p, 0, 'C', 'r' + '.' * 31, vol=0x28)
+    bassline(p, 1, 'G', 'r' + '.' * 31, vol=0x28)
     pluck(p, 0, 'C', 'r.......r.......r.......r...o...', vol=0x14)
     pluck(p, 1, 'G', PLUCK8, vol=0x18)
     hits(p, 32, CH, CHAT, '..s...s.' * 4)
@@ -187,8 +178,8 @@ def song():
     p.note(0, BR, pitch('A2'), BRG, 0x1C)
     hits(p, 0, K, KICK, 's.......' * 4 + 'o.......' * 3)
     hits(p, 0, CH, CHAT, HATS8 * 2)
-    bass(p, 0, 'Am', BASS_OFF, vol=0x24)
-    bass(p, 1, 'G', BASS_OFF[:24], vol=0x28)
+    bassline(p, 0, 'Am', BASSLINE_OFFBEAT, vol=0x24)
+    bassline(p, 1, 'G', BASSLINE_OFFBEAT[:24], vol=0x28)
     pluck(p, 0, 'Am', PLUCK8, vol=0x18)
     pluck(p, 1, 'G', PLUCK8[:24], vol=0x18)
     melody(p, 0, LD, LEAD, MOTIF[0], 0x20)
@@ -211,7 +202,7 @@ def song():
     crash(p, 0)
     for bar, c in enumerate(chords):
         beat(p, bar, open_=OPEN if bar else '.' * 32, fill=FILL if bar == 3 else None)
-        bass(p, bar, c, BASS_OFF)
+        bassline(p, bar, c, BASSLINE_OFFBEAT)
         pads(p, bar, c)
         pluck(p, bar, c)
     p.note(0, BR, pitch('A2'), BRG, 0x18)
@@ -222,7 +213,7 @@ def song():
     crash(p, 0)
     for bar, c in enumerate(chords):
         beat(p, bar, hats=HATS16 if bar in (1, 2) else HATS8, fill=FILL if bar == 3 else None)
-        bass(p, bar, c, BASS_OFF)
+        bassline(p, bar, c, BASSLINE_OFFBEAT)
         pads(p, bar, c)
         pluck(p, bar, c)
     # the bar before the accent ends with a gap: the hit on 96 stands out
@@ -240,7 +231,7 @@ def song():
     crash(p, 0, CRASH2, 0x24)
     for bar, c in enumerate(chords):
         beat(p, bar, hats=HATS16, fill=FILL if bar == 3 else None)
-        bass(p, bar, c, BASS_ROLL)
+        bassline(p, bar, c, BASSLINE_ROLL)
         pads(p, bar, c)
         stabs(p, bar, c, '....o.......o.......o.......o...')
     for r in range(90, 96):
@@ -258,7 +249,7 @@ def song():
         pads(p, bar, c, 0x24, 0x1C)
         pluck(p, bar, c, 'r..r..o.r..r..f.r..r..o.r..r..t.', ins=PLUCK2, vol=0x1C)
         if bar < 3:
-            bass(p, bar, c, 'r' + '.' * 31, vol=0x28)
+            bassline(p, bar, c, 'r' + '.' * 31, vol=0x28)
             hits(p, bar * BAR, S, SNARE2, '................o...............')
             hits(p, bar * BAR, CH, CHAT, HATS8)
     p.note(0, BR, pitch('F2'), BRG2, 0x20)
@@ -269,7 +260,7 @@ def song():
     hits(p, 96, S, SNARE2, 'q...s...o...o...')
     p.fx(112, FX, 'F02')
     hits(p, 112, S, SNARE, 'ssoooxxxxxxx....')
-    bass(p, 3, 'Am', 'r...............r.r.r.r.r.r.r.=.', vol=0x2C)
+    bassline(p, 3, 'Am', 'r...............r.r.r.r.r.r.r.=.', vol=0x2C)
     for ch in (PD, PD2, BR, B2):
         p.note(126, ch, KEY_OFF)
 
@@ -279,7 +270,7 @@ def song():
     crash(p, 0)
     for bar, c in enumerate(chords):
         beat(p, bar, hats=HATS8 if bar != 1 else HATS16, fill=FILL if bar == 3 else None)
-        bass(p, bar, c, BASS_OFF)
+        bassline(p, bar, c, BASSLINE_OFFBEAT)
         stabs(p, bar, c, '......o.....o.......' + '.' * 12)
         if bar != 2:
             pads(p, bar, c)
@@ -307,7 +298,7 @@ def song():
     crash(p, 0)
     for bar, c in enumerate(chords[:3]):
         beat(p, bar, hats=HATS16)
-        bass(p, bar, c, BASS_ROLL)
+        bassline(p, bar, c, BASSLINE_ROLL)
         pads(p, bar, c)
         arp16(p, bar, c)
         stabs(p, bar, c, '....o.......o.......o.......o...')
@@ -345,7 +336,7 @@ def song():
     for bar, c in enumerate(chords):
         beat(p, bar, snare='........X.....s.........X.....s.', hats=HATS16,
              fill=FILL if bar == 3 else None)
-        bass(p, bar, c, BASS_OCT, ins=SUB2)
+        bassline(p, bar, c, BASSLINE_OCTAVES, ins=SUB2)
         pads(p, bar, c, 0x1C, 0x14)
         pluck(p, bar, c, 'r.r..r.r.o..r.r.r.r..r.r.f..t.o.', vol=0x18)
     lead(p, 0, SPIKE, ins=LEAD2, ch=BR, vol=0x28)
@@ -357,7 +348,7 @@ def song():
     for bar, c in enumerate(['Dm', 'Bb', 'C', 'E']):
         beat(p, bar, snare='........X.....s.........X.....s.', hats=HATS16,
              fill=FILL if bar == 3 else None)
-        bass(p, bar, c, BASS_OCT if bar < 2 else BASS_ROLL, ins=SUB2)
+        bassline(p, bar, c, BASSLINE_OCTAVES if bar < 2 else BASSLINE_ROLL, ins=SUB2)
         pads(p, bar, c, 0x1C, 0x14)
         stabs(p, bar, c, 'X.....o.....o...........o.......')
     lead(p, 0, SPIKE[:3] + SPIKE_END, ins=LEAD2, ch=BR, vol=0x24)
@@ -372,9 +363,9 @@ def song():
     p.note(0, BR, pitch('F2'), BRG, 0x28)
     p.note(32, BR, pitch('G2'), BRG, 0x28)
     p.note(64, BR, pitch('A2'), BRG2, 0x28)
-    bass(p, 0, 'F', 'r' + '.' * 31, vol=0x24)
-    bass(p, 1, 'G', 'r' + '.' * 31, vol=0x24)
-    bass(p, 2, 'Am', 'r' + '.' * 31, vol=0x24)
+    bassline(p, 0, 'F', 'r' + '.' * 31, vol=0x24)
+    bassline(p, 1, 'G', 'r' + '.' * 31, vol=0x24)
+    bassline(p, 2, 'Am', 'r' + '.' * 31, vol=0x24)
     melody(p, 0, LD, LEAD, '0:A4 6:C5 12:F5 24:E5 32:D5 38:B4 44:G5 56:D5 '
                            '64:E5 70:C5 76:A4 88:=', 0x20)
     lead_echo(p, vol=0x10, rows=(0, 96))
@@ -385,7 +376,7 @@ def song():
     hits(p, 96, S, SNARE2, 'q.......q.......')
     p.fx(112, FX, 'F02')
     hits(p, 112, S, SNARE, 'qqsssooooxxxx...')
-    bass(p, 3, 'Am', 'r...............r.r.r.r.r.r.r.=.', vol=0x28)
+    bassline(p, 3, 'Am', 'r...............r.r.r.r.r.r.r.=.', vol=0x28)
     for ch in (PD, PD2, BR):
         p.fx(126, ch, 'EC0')       # cut, not released: a gap before the downbeat
 
@@ -397,7 +388,7 @@ def song():
     crash(p, 0)
     for bar, c in enumerate(chords):
         beat(p, bar, hats=HATS16 if bar % 2 else HATS8)
-        bass(p, bar, c, BASS_ROLL)
+        bassline(p, bar, c, BASSLINE_ROLL)
         pads(p, bar, c)
         arp16(p, bar, c, vol=0x10)
         stabs(p, bar, c, 'o...........o...........o.......')
@@ -420,7 +411,7 @@ def song():
     for bar, c in enumerate(chords):
         beat(p, bar, hats=HATS16 if bar < 2 else '.' * 16 + HATS8[16:],
              open_=OPEN if bar < 3 else '.' * 32)
-        bass(p, bar, c, BASS_ROLL if bar < 3 else BASS_OFF)
+        bassline(p, bar, c, BASSLINE_ROLL if bar < 3 else BASSLINE_OFFBEAT)
         pads(p, bar, c)
         stabs(p, bar, c, '....o.......o.......o.......o...')
         pluck(p, bar, c, vol=0x14)
@@ -441,7 +432,7 @@ def song():
     crash(p, 0)
     for bar, c in enumerate(chords):
         beat(p, bar, hats=HATS16, fill=FILL if bar == 3 else None)
-        bass(p, bar, c, BASS_ROLL)
+        bassline(p, bar, c, BASSLINE_ROLL)
         pads(p, bar, c)
         arp16(p, bar, c)
         stabs(p, bar, c, '....o.......o.......o.......o...')
@@ -454,13 +445,13 @@ def song():
     for bar, c in enumerate(['Am', 'F', 'Dm', 'E']):
         if bar < 2:
             beat(p, bar, hats=HATS8)
-            bass(p, bar, c, BASS_OFF)
+            bassline(p, bar, c, BASSLINE_OFFBEAT)
         elif bar == 2:
             hits(p, bar * BAR, K, KICK, KICK4)
-            bass(p, bar, c, BASS_OFF, vol=0x28)
+            bassline(p, bar, c, BASSLINE_OFFBEAT, vol=0x28)
         pads(p, bar, c)
         pluck(p, bar, c, vol=0x18 - 4 * bar)
-    bass(p, 3, 'E', 'r' + '.' * 31, vol=0x24)
+    bassline(p, 3, 'E', 'r' + '.' * 31, vol=0x24)
     lead(p, 0, ANSWER[:2])
     melody(p, 64, LD, LEAD, '0:D5 6:F5 12:A5 16:G5 20:F5 24:E5 28:D5 32:B4 48:G#4 60:=', 0x28)
     lead_echo(p)

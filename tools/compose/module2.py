@@ -8,7 +8,8 @@ above it are left as they are. Run: tools/compose/module2.py [path]
 import os
 import sys
 
-from tracker import Chord, Pattern, echo, hits, melody, pitch, splice, KEY_OFF
+from tracker import (Chord, Pattern, echo, hits, melody, pitch, splice, KEY_OFF, BAR, KICK4, BACKBEAT,
+                     HATS8, HATS16, OPEN, FILL, BASSLINE_OFFBEAT, BASSLINE_ROLL, BASSLINE_OCTAVES)
 
 CHANNELS = ['kick', 'snare', 'closed hat', 'open hat', 'bass', 'pad', 'strings', 'high strings',
             'filter str', 'lead', 'sweeps', 'echo/control']
@@ -18,17 +19,7 @@ SWEEP, SQSTR, NSWEEP, TRIBASS, SAWBASS, KICK = 0x01, 0x02, 0x03, 0x04, 0x06, 0x0
 CHAT, OHAT, HISTR, FILTSTR, HISTR2, SNARE = 0x0B, 0x10, 0x11, 0x12, 0x13, 0x14
 SNARE2, LEAD, PLSBASS, SAWPAD = 0x17, 0x19, 0x1E, 0x1F
 
-BAR = 32
-KICK4 = 'X.......' * 4
-BACKBEAT = '........X.......' * 2
-HATS8 = '..o...o.' * 4
-HATS16 = '..o.s.o.' * 4
-OPEN = '....o...' * 4
-FILL = 's.o.x.X.'
-BASS_OFF = '....r..=' * 4
-BASS_ROLL = '..r.r.o=' * 4
-BASS_OCT = 'r..=o..=' * 4
-BASS_GALLOP = 'r.r.o.r.r.r.o.r.r.r.o.r.r.r.o.r.'
+BASSLINE_GALLOP = 'r.r.o.r.r.r.o.r.r.r.o.r.r.r.o.r.'
 
 
 def chord_hit(p, row, chord, vol=0x1C, hi=True, voices=(PD, ST, HI)):
@@ -54,7 +45,7 @@ def arp(p, bar, chord, vol=0x18, rows=BAR, start=0):
         p.fx(r, FS, fx)
 
 
-def bass(p, bar, chord, style, ins=SAWBASS, vol=0x30, start=0, stop=BAR):
+def bassline(p, bar, chord, style, ins=SAWBASS, vol=0x30, start=0, stop=BAR):
     c = Chord(chord)
     root = c.in_range(pitch('G3'))
     for i, s in enumerate(style[start:stop], start):
@@ -163,7 +154,7 @@ def song():
     p = new(0x01, 'order 1: the triangle bass and the shimmering strings')
     for bar, c in enumerate(main):
         chord_hit(p, bar * BAR, c, 0x1C)
-        bass(p, bar, c, 'r...............o.......r.......', ins=TRIBASS, vol=0x28)
+        bassline(p, bar, c, 'r...............o.......r.......', ins=TRIBASS, vol=0x28)
         arp(p, bar, c, vol=0x0C + 3 * bar)
     p.note(96, SW, pitch('C4'), NSWEEP, 0x10)
 
@@ -171,7 +162,7 @@ def song():
     p = new(0x02, 'order 2: the theme, slowly, over hats')
     for bar, c in enumerate(main):
         chord_hit(p, bar * BAR, c, 0x1C)
-        bass(p, bar, c, 'r.......o.......r.......o.......', ins=TRIBASS, vol=0x28)
+        bassline(p, bar, c, 'r.......o.......r.......o.......', ins=TRIBASS, vol=0x28)
         arp(p, bar, c, vol=0x18)
         hits(p, bar * BAR, CH, CHAT, HATS8 if bar else '.' * 16 + HATS8[16:])
         hits(p, bar * BAR, S, SNARE2, '................s...............')
@@ -182,7 +173,7 @@ def song():
     p = new(0x03, 'order 3: the answer; from row 96 at 146 BPM, a roll into the beat')
     for bar, c in enumerate(main):
         chord_hit(p, bar * BAR, c, 0x1C)
-        bass(p, bar, c, 'r.......o.......r.......o.......', ins=TRIBASS, vol=0x28)
+        bassline(p, bar, c, 'r.......o.......r.......o.......', ins=TRIBASS, vol=0x28)
         arp(p, bar, c, vol=0x18)
         if bar < 3:
             hits(p, bar * BAR, CH, CHAT, HATS8)
@@ -203,7 +194,7 @@ def song():
     p = new(0x04, 'order 4: the full beat (Dm Bb F C); the lead enters on row 96')
     for bar, c in enumerate(main):
         beat(p, bar, fill=FILL if bar == 3 else None, open_=OPEN if bar else '.' * 32)
-        bass(p, bar, c, BASS_OFF)
+        bassline(p, bar, c, BASSLINE_OFFBEAT)
         chord_hit(p, bar * BAR, c, 0x12)
         arp(p, bar, c, vol=0x0E)
     hits(p, 0, OH, OHAT, 'X')
@@ -221,7 +212,7 @@ def song():
     p = new(0x05, 'order 5: the theme over the beat; a stop, and the floor lands on row 88')
     for bar, c in enumerate(main):
         beat(p, bar, hats=HATS16 if bar % 2 else HATS8)
-        bass(p, bar, c, BASS_ROLL)
+        bassline(p, bar, c, BASSLINE_ROLL)
         chord_hit(p, bar * BAR, c, 0x12)
         arp(p, bar, c, vol=0x0E)
     lead(p, 0, MOTIF)
@@ -240,7 +231,7 @@ def song():
     p = new(0x06, 'order 6: the answer, the pulse bass doubling')
     for bar, c in enumerate(main):
         beat(p, bar, hats=HATS16, fill=FILL if bar == 3 else None)
-        bass(p, bar, c, BASS_GALLOP, ins=PLSBASS, vol=0x2C)
+        bassline(p, bar, c, BASSLINE_GALLOP, ins=PLSBASS, vol=0x2C)
         chord_hit(p, bar * BAR, c, 0x12)
         arp(p, bar, c, vol=0x0E)
     lead(p, 0, ANSWER)
@@ -251,7 +242,7 @@ def song():
                   'the gear room starts on row 126')
     for bar, c in enumerate(main[:3]):
         beat(p, bar, hats=HATS16)
-        bass(p, bar, c, BASS_ROLL)
+        bassline(p, bar, c, BASSLINE_ROLL)
         chord_hit(p, bar * BAR, c, 0x12)
         arp(p, bar, c, vol=0x0E)
     lead(p, 0, MOTIF[:3])
@@ -279,7 +270,7 @@ def song():
     for bar, c in enumerate(gear):
         beat(p, bar, snare='........X.....s.........X.s...s.', hats=HATS16,
              open_='.' * 32 if bar == 0 else OPEN)
-        bass(p, bar, c, BASS_OCT, ins=PLSBASS)
+        bassline(p, bar, c, BASSLINE_OCTAVES, ins=PLSBASS)
         chord_hit(p, bar * BAR, c, 0x14, hi=False)
         riff(p, bar, c, vol=0x1C)
     hits(p, 0, OH, OHAT, 'X')
@@ -291,7 +282,7 @@ def song():
     for bar, c in enumerate(gear):
         beat(p, bar, snare='........X.....s.........X.s...s.', hats=HATS16,
              fill=FILL if bar == 3 else None)
-        bass(p, bar, c, BASS_OCT, ins=PLSBASS)
+        bassline(p, bar, c, BASSLINE_OCTAVES, ins=PLSBASS)
         chord_hit(p, bar * BAR, c, 0x14, hi=False)
         riff(p, bar, c, vol=0x18)
     lead(p, 0, ['0:D5 8:Bb4 16:G4 24:Bb4', '0:A4 8:F4 16:D5 24:F5',
@@ -301,7 +292,7 @@ def song():
     p = new(0x0A, 'order 10: the riff alone with the beat; it fades out from row 90')
     for bar, c in enumerate(gear):
         beat(p, bar, hats=HATS16 if bar < 3 else HATS8, fill=None)
-        bass(p, bar, c, BASS_OCT if bar < 2 else BASS_OFF, ins=PLSBASS)
+        bassline(p, bar, c, BASSLINE_OCTAVES if bar < 2 else BASSLINE_OFFBEAT, ins=PLSBASS)
         chord_hit(p, bar * BAR, c, 0x12)
         riff(p, bar, c, vol=0x1C - 2 * bar)
     clear(p, 90, 128, (S, OH))
@@ -313,7 +304,7 @@ def song():
     p = new(0x0B, 'order 11: bouncing (F C Dm Bb); six hits on 96 102 108 112 118 122')
     for bar, c in enumerate(balls[:3]):
         beat(p, bar, kick='X.......X..x....X.......X..x....', hats=HATS8)
-        bass(p, bar, c, BASS_OCT)
+        bassline(p, bar, c, BASSLINE_OCTAVES)
         chord_hit(p, bar * BAR, c, 0x12)
         arp(p, bar, c, vol=0x0E)
     lead(p, 0, BOUNCE[:3])
@@ -336,7 +327,7 @@ def song():
     for bar, c in enumerate(balls):
         beat(p, bar, kick='X.......X..x....X.......X..x....', hats=HATS16,
              fill=FILL if bar == 3 else None)
-        bass(p, bar, c, BASS_OCT)
+        bassline(p, bar, c, BASSLINE_OCTAVES)
         chord_hit(p, bar * BAR, c, 0x12)
         arp(p, bar, c, vol=0x0E)
     hits(p, 0, OH, OHAT, 'X')
@@ -349,7 +340,7 @@ def song():
     for bar, c in enumerate(balls):
         if bar < 3:
             beat(p, bar, kick='X.......X..x....X.......X..x....', hats=HATS16)
-            bass(p, bar, c, BASS_OCT)
+            bassline(p, bar, c, BASSLINE_OCTAVES)
         chord_hit(p, bar * BAR, c, 0x12)
         arp(p, bar, c, vol=0x0E)
     lead(p, 0, BOUNCE[:3], transpose=12, vol=0x24)
@@ -367,7 +358,7 @@ def song():
         for bar, c in enumerate(['Bb', 'F', 'Gm', 'Dm']):
             chord_hit(p, bar * BAR, c, 0x1C, hi=False)
             arp(p, bar, c, vol=0x18)
-            bass(p, bar, c, 'r.......................o.......', ins=TRIBASS, vol=0x28)
+            bassline(p, bar, c, 'r.......................o.......', ins=TRIBASS, vol=0x28)
             hits(p, bar * BAR, CH, CHAT, '..s...s.' * 4)
             hits(p, bar * BAR, S, SNARE2, '................o.......s.......')
         lead(p, 0, FLOAT, ins=HISTR2, ch=HI, vol=0x28)
@@ -385,7 +376,7 @@ def song():
     p = new(0x10, 'order 16: the knobbed tube: the falling cadence (Dm C Bb A)')
     for bar, c in enumerate(tube):
         beat(p, bar, hats=HATS16, fill=FILL if bar == 3 else None)
-        bass(p, bar, c, BASS_ROLL)
+        bassline(p, bar, c, BASSLINE_ROLL)
         chord_hit(p, bar * BAR, c, 0x12)
     hits(p, 0, OH, OHAT, 'X')
     p.note(0, SW, pitch('C4'), NSWEEP, 0x30)
@@ -396,7 +387,7 @@ def song():
     for bar, c in enumerate(tube):
         if bar < 3:
             beat(p, bar, hats=HATS16)
-            bass(p, bar, c, BASS_ROLL, ins=PLSBASS)
+            bassline(p, bar, c, BASSLINE_ROLL, ins=PLSBASS)
         chord_hit(p, bar * BAR, c, 0x12)
         arp(p, bar, c, vol=0x0E)
     lead(p, 0, CHAIN[:3], transpose=12, vol=0x24)
@@ -415,7 +406,7 @@ def song():
     p = new(0x12, 'order 18: the plasma: the theme with arpeggios (Dm Bb F C)')
     for bar, c in enumerate(main):
         beat(p, bar, hats=HATS16, fill=FILL if bar == 3 else None)
-        bass(p, bar, c, BASS_GALLOP, vol=0x2C)
+        bassline(p, bar, c, BASSLINE_GALLOP, vol=0x2C)
         chord_hit(p, bar * BAR, c, 0x12)
         arp(p, bar, c, vol=0x0E)
     lead(p, 0, MOTIF)
@@ -424,7 +415,7 @@ def song():
                   'accelerating roll: hits on 97 101 105 107 111 115 119 123 125 126 127')
     for bar, c in enumerate(main[:3]):
         beat(p, bar, hats=HATS16)
-        bass(p, bar, c, BASS_GALLOP, vol=0x2C)
+        bassline(p, bar, c, BASSLINE_GALLOP, vol=0x2C)
         chord_hit(p, bar * BAR, c, 0x12)
         arp(p, bar, c, vol=0x0E)
     lead(p, 0, ANSWER[:3])
@@ -454,7 +445,7 @@ def song():
         last = number == 0x17
         for bar, c in enumerate(fin):
             beat(p, bar, hats=HATS16, fill=FILL if bar == 3 and not last else None)
-            bass(p, bar, c, BASS_GALLOP if bar < 3 or not last else BASS_OFF, vol=0x2C)
+            bassline(p, bar, c, BASSLINE_GALLOP if bar < 3 or not last else BASSLINE_OFFBEAT, vol=0x2C)
             chord_hit(p, bar * BAR, c, 0x12)
             arp(p, bar, c, vol=0x0E)
         if number == 0x14:

@@ -10,6 +10,19 @@ PITCH = {'C': 0, 'D': 2, 'E': 4, 'F': 5, 'G': 7, 'A': 9, 'B': 11}
 KEY_OFF = -1
 
 # rhythm-string volumes: loud to soft
+# Drum and bass-line rhythms both songs use, one character per row of a bar
+# ('.' rest, '=' key off, other letters the volumes below or the chord tone).
+BAR = 32
+KICK4 = 'X.......' * 4
+BACKBEAT = '........X.......' * 2
+HATS8 = '..o...o.' * 4
+HATS16 = '..o.s.o.' * 4
+OPEN = '....o...' * 4
+FILL = 's.o.x.X.'                      # short snare, the last 8 rows of a bar less one
+BASSLINE_OFFBEAT = '....r..=' * 4
+BASSLINE_ROLL = '..r.r.o=' * 4
+BASSLINE_OCTAVES = 'r..=o..=' * 4
+
 VOLUMES = {'X': 0x40, 'x': 0x34, 'o': 0x28, 's': 0x1C, 'q': 0x12, 'z': 0x0A}
 
 
