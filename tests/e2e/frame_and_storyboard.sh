@@ -3,10 +3,10 @@
 # screen with the picture in its centred 640 x 400 and black around it; wrong
 # arguments give status 2, a path that cannot be written status 1 before any work;
 # the storyboard is one sheet with a row for every scene drawn so far.
-# Usage: inspection_tools.sh MIRELO MIRELO_TOOL
+# Usage: frame_and_storyboard.sh MIRELO MIRELO_TOOL
 set -u
 tool=$2
-fail() { echo "inspection_tools: FAIL: $*" >&2; exit 1; }
+fail() { echo "frame_and_storyboard: FAIL: $*" >&2; exit 1; }
 command -v convert >/dev/null || fail "convert is missing (make deps installs it)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -32,4 +32,4 @@ scenes=$(sed -n 's/^\([0-9]*\) scenes in .*/\1/p' "$work/out")
 [ -n "$scenes" ] && [ "$scenes" -ge 3 ] || fail "the storyboard has too few scenes: $(cat "$work/out")"
 size=$(convert "$work/story.png" -format "%wx%h" info:)
 [ "$size" = "996x$((20 + 245 * scenes))" ] || fail "the storyboard is $size for $scenes scenes"
-echo "inspection_tools: ok ($scenes scenes)"
+echo "frame_and_storyboard: ok ($scenes scenes)"
