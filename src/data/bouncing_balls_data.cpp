@@ -2,30 +2,15 @@
 // room's the same relief under a cloud, folded twice and lit from the middle.
 #include "data/bouncing_balls_data.h"
 
+#include "data/stone_recipe.h"
 #include "data/texture_ops.h"
 
 namespace mirelo {
 
 using namespace texture_op;
 
-const std::int16_t BallTextureScript[49] = {
-    2992,
-    light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // 96 glows of random colour, small to large
-    save,                                               // they drive the first bend
-    clear,
-    light_spots, 64, 128, 32, 255, 128, 32, blend_add,  // 64 smaller, redder glows on a clean slate
-    emboss, 128,                                        // raised into relief
-    mirror4, 32, 32,                                    // folded four ways so the tile wraps
-    displace, 16, 64, 32, 96,                           // bent by the first glows
-    save,
-    displace, 32, 128, 32, 192,                         // bent again, harder
-    blur, 1,
-    blend_saved, blend_multiply,                        // times the once-bent copy: deep cracks
-    hsv_adjust, -6, 16, 48,                             // warmer, more saturated, brighter
-    blur, 7,                                            // softened a lot: the shell is seen small
-    mirror4, 20, 20,                                    // folded again, finer
-    end,
-};
+// The bare stone softened a lot, since the shell is seen small, and folded finer.
+constexpr std::array<std::int16_t, 49> BallTextureScript = bare_stone_script<49>(2992, {blur, 7, mirror4, 20, 20});
 
 const std::int16_t BoxTextureScript[74] = {
     1248,

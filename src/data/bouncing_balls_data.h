@@ -3,13 +3,14 @@
 // texture export and the tests can read them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "common/common.h"
 
 namespace mirelo {
 
-extern const std::int16_t BallTextureScript[49];
+extern const std::array<std::int16_t, 49> BallTextureScript;
 extern const std::int16_t BoxTextureScript[74];
 
 inline Pixel BallTexture[256 * 256];      // the balls' shells; made by bouncing_balls_init

@@ -19,24 +19,7 @@ constexpr std::array<std::int16_t, 65> HallTextureScript = stone_script<65>(-220
 // The figure: the stone from its own seed, folded tighter and dimmed a little.
 constexpr std::array<std::int16_t, 69> FigureTextureScript =
     stone_script<69>(2068, {mirror4, 16, 16, scale_rgb, 120, 120, 120});
-
-constexpr std::array<std::int16_t, 49> SpikeTextureScript = {
-    4001,
-    light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // 96 glows of random colour, small to large
-    save,                                               // they drive the first bend
-    clear,
-    light_spots, 64, 128, 32, 255, 128, 32, blend_add,  // 64 smaller, redder glows on a clean slate
-    emboss, 128,                                        // raised into relief
-    mirror4, 32, 32,                                    // folded four ways so the tile wraps
-    displace, 16, 64, 32, 96,                           // bent by the first glows
-    save,
-    displace, 32, 128, 32, 192,                         // bent again, harder
-    blur, 1,
-    blend_saved, blend_multiply,                        // times the once-bent copy: deep cracks
-    hsv_adjust, -6, 16, 48,                             // warmer, more saturated, brighter
-    blur, 1,
-    mirror4, 10, 10,                                    // folded once more, nearly at the corner
-    end,
-};
+// The bare stone folded once more, nearly at the corner: the spikes' skin.
+constexpr std::array<std::int16_t, 49> SpikeTextureScript = bare_stone_script<49>(4001, {blur, 1, mirror4, 10, 10});
 
 } // namespace mirelo

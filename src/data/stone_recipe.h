@@ -1,6 +1,8 @@
-// The stone recipe five textures share (the tunnel's walls and floor, the star's
-// skin, the chain's backdrop, the column): glows embossed into relief under a
-// cloud, folded, bent twice through saved copies and lit back onto themselves.
+// The stone recipe many textures share (the tunnel's walls and floor, the star's
+// skin, the chain's backdrop, the column, the finale's hall and figure): glows
+// embossed into relief under a cloud, folded, bent twice through saved copies and
+// lit back onto themselves. The bare stone (the balls' and tube's skins, the
+// finale's spikes) leaves out the cloud and the unfolded copy.
 // Each script is the seed, these operations, its own closing operations and end.
 #pragma once
 
@@ -15,13 +17,17 @@ namespace mirelo {
 
 namespace stone_detail {
 using namespace texture_op;
-constexpr std::int16_t steps[] = {
+constexpr std::int16_t relief[] = {
     light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // 96 glows of random colour, small to large
     save,                                               // they drive the first bend
     clear,
     light_spots, 64, 128, 32, 255, 128, 32, blend_add,  // 64 smaller, redder glows on a clean slate
     emboss, 128,                                        // raised into relief: the stones
+};
+constexpr std::int16_t cloud[] = {
     plasma, 150, 50, 128, blend_average,                // a cloud averaged in
+};
+constexpr std::int16_t bends[] = {
     mirror4, 32, 32,                                    // folded four ways so the tile wraps
     displace, 16, 64, 32, 96,                           // bent by the first glows
     save,                                               // this stage drives the next bend
@@ -29,29 +35,51 @@ constexpr std::int16_t steps[] = {
     blur, 1,
     blend_saved, blend_multiply,                        // times the once-bent copy: deep cracks
     hsv_adjust, -6, 16, 48,                             // warmer, more saturated, brighter
+};
+constexpr std::int16_t unfolded_copy[] = {
     save,
     mirror4, 64, 64,
     displace, 16, 128, 96, 128,
     blend_saved, blend_add,                             // the unfolded copy added back
     blur, 1,
 };
-} // namespace stone_detail
 
 // words: the whole script's length, checked at compile time against what it holds.
 template <std::size_t words>
-constexpr std::array<std::int16_t, words> stone_script(std::int16_t seed, std::initializer_list<std::int16_t> closing)
+constexpr std::array<std::int16_t, words> assemble(std::int16_t seed, bool whole_stone,
+                                                    std::initializer_list<std::int16_t> closing)
 {
     std::array<std::int16_t, words> script{};
     std::size_t n = 0;
+    auto append = [&](const auto& part) {
+        for (std::int16_t w : part)
+            script[n++] = w;
+    };
     script[n++] = seed;
-    for (std::int16_t w : stone_detail::steps)
-        script[n++] = w;
-    for (std::int16_t w : closing)
-        script[n++] = w;
-    script[n++] = texture_op::end;
+    append(relief);
+    if (whole_stone)
+        append(cloud);
+    append(bends);
+    if (whole_stone)
+        append(unfolded_copy);
+    append(closing);
+    script[n++] = end;
     if (n != words)
-        throw "stone_script: the word count does not match the script";   // stops the compile
+        throw "stone script: the word count does not match the script";   // stops the compile
     return script;
+}
+} // namespace stone_detail
+
+template <std::size_t words>
+constexpr std::array<std::int16_t, words> stone_script(std::int16_t seed, std::initializer_list<std::int16_t> closing)
+{
+    return stone_detail::assemble<words>(seed, true, closing);
+}
+
+template <std::size_t words>
+constexpr std::array<std::int16_t, words> bare_stone_script(std::int16_t seed, std::initializer_list<std::int16_t> closing)
+{
+    return stone_detail::assemble<words>(seed, false, closing);
 }
 
 } // namespace mirelo

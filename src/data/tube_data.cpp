@@ -2,6 +2,7 @@
 // for the tube, and unfolded and bent once more for the sky.
 #include "data/tube_data.h"
 
+#include "data/stone_recipe.h"
 #include "data/texture_ops.h"
 
 namespace mirelo {
@@ -9,24 +10,7 @@ namespace mirelo {
 using namespace texture_op;
 
 // The stone's first half, blurred and folded: a soft cracked skin that tiles.
-constexpr std::array<std::int16_t, 49> TubeTextureScript = {
-    4001,
-    light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // glows of random colour, small to large
-    save,                                               // they drive the first bend
-    clear,
-    light_spots, 64, 128, 32, 255, 128, 32, blend_add,  // smaller, redder glows on a clean slate
-    emboss, 128,                                        // raised into relief
-    mirror4, 32, 32,
-    displace, 16, 64, 32, 96,                           // bent by the first glows
-    save,
-    displace, 32, 128, 32, 192,                         // bent again, harder
-    blur, 1,
-    blend_saved, blend_multiply,                        // times the once-bent copy: cracks
-    hsv_adjust, -6, 16, 48,                             // warmer, more saturated, brighter
-    blur, 3,
-    mirror4, 20, 20,
-    end,
-};
+constexpr std::array<std::int16_t, 49> TubeTextureScript = bare_stone_script<49>(4001, {blur, 3, mirror4, 20, 20});
 
 // The whole stone under a cloud, its added-back copy blurred wide and folded small.
 constexpr std::array<std::int16_t, 65> TubeSkyTextureScript = {

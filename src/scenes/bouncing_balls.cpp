@@ -209,7 +209,7 @@ void place_balls(float spin, const BallCentre* balls)
 void bouncing_balls_init()
 {
     set_texture_size(256, 256);
-    generate_texture(BallTextureScript, BallTexture);
+    generate_texture(BallTextureScript.data(), BallTexture);
     generate_texture(BoxTextureScript, BoxTexture);
 
     build_grid_faces(7, 7, 6, face_mode_tinted, 0, face_value_of(BoxTexture), 0, 0, SceneFaces, SceneStyles,
