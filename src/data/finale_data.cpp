@@ -19,6 +19,7 @@ constexpr std::array<std::int16_t, 65> HallTextureScript = stone_script<65>(-220
 // The figure: the stone from its own seed, folded tighter and dimmed a little.
 constexpr std::array<std::int16_t, 69> FigureTextureScript =
     stone_script<69>(2068, {mirror4, 16, 16, scale_rgb, 120, 120, 120});
+
 // The bare stone folded once more, nearly at the corner: the spikes' skin.
 constexpr std::array<std::int16_t, 49> SpikeTextureScript = bare_stone_script<49>(4001, {blur, 1, mirror4, 10, 10});
 
