@@ -60,6 +60,11 @@ inline MeshVertex rotated_point;                 // the result of rotate_point
 
 // Angles in 1/256 turn. Y first, then X, then Z, truncating after each axis.
 void rotate_point(std::int32_t x, std::int32_t y, std::int32_t z, float angle_x, float angle_y, float angle_z);
+// rotate_point in two steps, for scenes that turn many points by the same angles:
+// the sines and cosines once, then each point; turn_point gives exactly rotate_point's result.
+struct PointTurn { double ca, sa, cb, sb, cc, sc; };
+PointTurn make_point_turn(float angle_x, float angle_y, float angle_z);
+MeshVertex turn_point(std::int32_t x, std::int32_t y, std::int32_t z, const PointTurn& turn);
 void subdivide_octahedron();
 void weld_vertices();
 // GenVertices[0, gen_vertex_count) and GenFaces[0, 3 * gen_face_count) afterwards. Build

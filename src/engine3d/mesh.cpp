@@ -39,18 +39,27 @@ std::int32_t IndexScratch[10000];
 
 } // namespace
 
-void rotate_point(std::int32_t x, std::int32_t y, std::int32_t z, float angle_x, float angle_y, float angle_z)
+PointTurn make_point_turn(float angle_x, float angle_y, float angle_z)
 {
     double a = angle_x * angle_to_radians, b = angle_y * angle_to_radians, c = angle_z * angle_to_radians;
-    double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
-    double cc = std::cos(c), sc = std::sin(c);
-    std::int32_t x1 = truncate_to_int(x * cb + z * sb);
-    std::int32_t z1 = truncate_to_int(z * cb - x * sb);
-    std::int32_t y2 = truncate_to_int(y * ca - z1 * sa);
-    std::int32_t z2 = truncate_to_int(y * sa + z1 * ca);
-    std::int32_t x3 = truncate_to_int(x1 * cc - y2 * sc);
-    std::int32_t y3 = truncate_to_int(x1 * sc + y2 * cc);
-    rotated_point = {x3, y3, z2};
+    return {std::cos(a), std::sin(a), std::cos(b), std::sin(b), std::cos(c), std::sin(c)};
+}
+
+// Y, then X, then Z, truncating after each axis.
+MeshVertex turn_point(std::int32_t x, std::int32_t y, std::int32_t z, const PointTurn& t)
+{
+    std::int32_t x1 = truncate_to_int(x * t.cb + z * t.sb);
+    std::int32_t z1 = truncate_to_int(z * t.cb - x * t.sb);
+    std::int32_t y2 = truncate_to_int(y * t.ca - z1 * t.sa);
+    std::int32_t z2 = truncate_to_int(y * t.sa + z1 * t.ca);
+    std::int32_t x3 = truncate_to_int(x1 * t.cc - y2 * t.sc);
+    std::int32_t y3 = truncate_to_int(x1 * t.sc + y2 * t.cc);
+    return {x3, y3, z2};
+}
+
+void rotate_point(std::int32_t x, std::int32_t y, std::int32_t z, float angle_x, float angle_y, float angle_z)
+{
+    rotated_point = turn_point(x, y, z, make_point_turn(angle_x, angle_y, angle_z));
 }
 
 void subdivide_octahedron()

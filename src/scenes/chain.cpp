@@ -87,26 +87,6 @@ void build_links()
     }
 }
 
-// rotate_point's arithmetic (Y, then X, then Z, truncating after each axis) with its
-// sines and cosines worked out once per link rather than once per point.
-struct Turn { double ca, sa, cb, sb, cc, sc; };
-
-Turn make_turn(float angle_x, float angle_y, float angle_z)
-{
-    const double to_radians = pi * 0.0078125;
-    const double a = angle_x * to_radians, b = angle_y * to_radians, c = angle_z * to_radians;
-    return {std::cos(a), std::sin(a), std::cos(b), std::sin(b), std::cos(c), std::sin(c)};
-}
-
-MeshVertex rotate_by(const MeshVertex& p, const Turn& t)
-{
-    const std::int32_t x1 = truncate_to_int(p.x * t.cb + p.z * t.sb);
-    const std::int32_t z1 = truncate_to_int(p.z * t.cb - p.x * t.sb);
-    const std::int32_t y2 = truncate_to_int(p.y * t.ca - z1 * t.sa);
-    const std::int32_t z2 = truncate_to_int(p.y * t.sa + z1 * t.ca);
-    return {truncate_to_int(x1 * t.cc - y2 * t.sc), truncate_to_int(x1 * t.sc + y2 * t.cc), z2};
-}
-
 // The sway turns each link about the world origin, so the links far from the middle
 // swing sideways as they twist; the 3 i phase sends the twist along the chain.
 void sway_links(float a)
@@ -114,11 +94,11 @@ void sway_links(float a)
     int n = backdrop_vertex_count;
     for (int i = 0; i < link_count; ++i) {
         const double t = pi * (3 * i + double(a));
-        const Turn turn = make_turn(float(13 * std::sin(t * 0.010416666666666666)),
+        const PointTurn turn = make_point_turn(float(13 * std::sin(t * 0.010416666666666666)),
                                     float(160 * std::sin(t * 0.012048192771084338)),
                                     float(13 * std::sin(t * 0.013888888888888888)));
         for (int k = 0; k < link_vertex_count; ++k, ++n)
-            ChainVertices[n] = rotate_by(ChainRestVertices[n], turn);
+            ChainVertices[n] = turn_point(ChainRestVertices[n].x, ChainRestVertices[n].y, ChainRestVertices[n].z, turn);
     }
 }
 

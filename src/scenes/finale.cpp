@@ -81,44 +81,23 @@ constexpr SpikeRecord SpikeTable[spike_count] = {
     {128, 0, 0, 0, 0, -6700, 1000},  {128, 192, 0, -6700, 0, 0, 1000},
 };
 
-// rotate_point's arithmetic (Y, then X, then Z, truncating after each axis) with the
-// sines and cosines worked out once per turn: a frame turns some 2400 points by a few
-// dozen angles.
-struct Turn { double ca, sa, cb, sb, cc, sc; };
-
-Turn make_turn(float angle_x, float angle_y, float angle_z)
-{
-    const double to_radians = pi * 0.0078125;
-    const double a = angle_x * to_radians, b = angle_y * to_radians, c = angle_z * to_radians;
-    return {std::cos(a), std::sin(a), std::cos(b), std::sin(b), std::cos(c), std::sin(c)};
-}
-
-MeshVertex rotate_by(std::int32_t x, std::int32_t y, std::int32_t z, const Turn& t)
-{
-    const std::int32_t x1 = truncate_to_int(x * t.cb + z * t.sb);
-    const std::int32_t z1 = truncate_to_int(z * t.cb - x * t.sb);
-    const std::int32_t y2 = truncate_to_int(y * t.ca - z1 * t.sa);
-    const std::int32_t z2 = truncate_to_int(y * t.sa + z1 * t.ca);
-    return {truncate_to_int(x1 * t.cc - y2 * t.sc), truncate_to_int(x1 * t.sc + y2 * t.cc), z2};
-}
-
-const Turn figure_lean = make_turn(0.0f, -6.0f, 0.0f);  // the whole figure, a little turned
+const PointTurn figure_lean = make_point_turn(0.0f, -6.0f, 0.0f);  // the whole figure, a little turned
 
 // One ring of 9 points (the last repeats the first) at height drop below the pivot,
 // turned by the segment's rotation about the pivot, scaled into the hall and lifted.
 // Reads the ring emitter's state.
 void emit_figure_ring(std::int32_t x0, std::int32_t drop, std::int32_t z0, std::int32_t rx, std::int32_t rz)
 {
-    const Turn turn = make_turn(float(ring_angle_x), float(ring_angle_y), float(ring_angle_z));
+    const PointTurn turn = make_point_turn(float(ring_angle_x), float(ring_angle_y), float(ring_angle_z));
     for (int i = 0; i < figure_ring_points; ++i, ++vertex_count) {
         const double theta = i * pi / 4;
         const std::int32_t x = truncate_to_int(rx * std::cos(theta) + x0);
         const std::int32_t z = truncate_to_int(rz * std::sin(theta) + z0);
-        const MeshVertex p = rotate_by(x, ring_pivot - drop, z, turn);
+        const MeshVertex p = turn_point(x, ring_pivot - drop, z, turn);
         const std::int32_t x1 = (p.x + ring_offset_x) * 15;
         const std::int32_t y1 = (p.y + ring_offset_y - ring_pivot) * 14 - 250;
         const std::int32_t z1 = (p.z + ring_offset_z) * 15;
-        const MeshVertex q = rotate_by(x1, y1, z1, figure_lean);
+        const MeshVertex q = turn_point(x1, y1, z1, figure_lean);
         FinaleVertices[vertex_count] = {q.x, truncate_to_int(double(q.y) - double(figure_lift)), q.z};
         VertexColours[vertex_count * 3] = figure_shade;
         if (figure_texcoord_flag == 1.0f)
@@ -220,12 +199,12 @@ void build_spikes_and_hall(std::uint8_t with_hall)
 {
     vertex_count = 0;
     const double sway = std::sin(pi * double(limb_time) / 32);
-    Turn bends[spike_rings];
+    PointTurn bends[spike_rings];
     for (int j = 0; j < spike_rings; ++j)               // the tips bend most
-        bends[j] = make_turn(float((j * j / 4) * sway), 0.0f, 0.0f);
+        bends[j] = make_point_turn(float((j * j / 4) * sway), 0.0f, 0.0f);
     for (int s = 0; s < spike_count; ++s) {
         const SpikeRecord& spike = SpikeTable[s];
-        const Turn place = make_turn(float(spike.angle_x), float(spike.angle_y), float(spike.angle_z));
+        const PointTurn place = make_point_turn(float(spike.angle_x), float(spike.angle_y), float(spike.angle_z));
         for (int j = 0; j < spike_rings; ++j) {
             const std::int32_t r = truncate_to_int(1300 * std::sin((9 - j) * 0.04 * pi));
             for (int k = 0; k < spike_points; ++k, ++vertex_count) {
@@ -237,8 +216,8 @@ void build_spikes_and_hall(std::uint8_t with_hall)
                     x = -1.7 * r * std::cos((0.5 - k) * pi / 2);
                     z = r * std::sin((0.5 - k) * pi / 2);
                 }
-                const MeshVertex bent = rotate_by(truncate_to_int(x), -j * spike.spacing, truncate_to_int(z), bends[j]);
-                const MeshVertex p = rotate_by(bent.x, bent.y, bent.z, place);
+                const MeshVertex bent = turn_point(truncate_to_int(x), -j * spike.spacing, truncate_to_int(z), bends[j]);
+                const MeshVertex p = turn_point(bent.x, bent.y, bent.z, place);
                 FinaleVertices[vertex_count] = {p.x + spike.x, p.y + spike.y, p.z + spike.z};
                 FinaleTexCoords[vertex_count] = {64 * k, 30 * j, 0};
             }

@@ -20,7 +20,6 @@ MeshFace GearRoomFaces[gear_room_face_count];
 namespace {
 
 constexpr double pi = 3.141592653589793;
-constexpr double angle_to_radians = pi * 0.0078125;   // 1/256 turn, as rotate_point takes it
 
 constexpr int gear_slices = 17, slice_points = 3;      // slice 16 closes the last tooth
 constexpr int gear_layer_vertices = gear_slices * slice_points;                 // 51
@@ -55,31 +54,10 @@ int vertex_count = 0, face_count = 0;
 int room_vertex_count = 0, room_face_count = 0;
 int gear_texcoords_done = 0;           // the gears keep the texture coordinates of their first, unturned build
 
-// rotate_point with its sines and cosines worked out once per table row: a frame
-// turns 1233 points by eighteen sets of angles. Same operations, same results.
-struct Turn { double ca, sa, cb, sb, cc, sc; };
-
-Turn turn_of(float angle_x, float angle_y, float angle_z)
-{
-    const double a = angle_x * angle_to_radians, b = angle_y * angle_to_radians, c = angle_z * angle_to_radians;
-    return {std::cos(a), std::sin(a), std::cos(b), std::sin(b), std::cos(c), std::sin(c)};
-}
-
-MeshVertex turn_point(std::int32_t x, std::int32_t y, std::int32_t z, const Turn& t)
-{
-    const std::int32_t x1 = truncate_to_int(x * t.cb + z * t.sb);
-    const std::int32_t z1 = truncate_to_int(z * t.cb - x * t.sb);
-    const std::int32_t y2 = truncate_to_int(y * t.ca - z1 * t.sa);
-    const std::int32_t z2 = truncate_to_int(y * t.sa + z1 * t.ca);
-    const std::int32_t x3 = truncate_to_int(x1 * t.cc - y2 * t.sc);
-    const std::int32_t y3 = truncate_to_int(x1 * t.sc + y2 * t.cc);
-    return {x3, y3, z2};
-}
-
 void build_gear(int g)
 {
     const GearPlacement& gear = GearTable[g];
-    const Turn turn = turn_of(gear.angle_x, gear.angle_y, gear.angle_z);
+    const PointTurn turn = make_point_turn(gear.angle_x, gear.angle_y, gear.angle_z);
     const std::int32_t texel_radius = GearRadii[g] + tooth_height;
     // Both layers use the same two rim angles per slice, in the other order.
     double rim_cos[gear_slices][2], rim_sin[gear_slices][2];
@@ -114,7 +92,7 @@ void build_gear(int g)
 void build_shaft(int g)
 {
     const ShaftPlacement& shaft = ShaftTable[g];
-    const Turn turn = turn_of(float(shaft.angle_x), float(shaft.angle_y), float(shaft.angle_z));
+    const PointTurn turn = make_point_turn(float(shaft.angle_x), float(shaft.angle_y), float(shaft.angle_z));
     const double quarter_turns = double(GearTable[g].phase) / 4;
     for (int i = 0; i < shaft_rings; ++i) {
         const bool cap = i == 0 || i == shaft_rings - 1;
