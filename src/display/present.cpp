@@ -110,19 +110,26 @@ void write_picture(const ScreenLock& lock, int bytes_per_pixel)
     }
 }
 
-// One 4 x 4 dot pattern per 4 x 4 block, chosen by the block's top-left pixel.
-// Each dot row of a pattern is 8 screen pixels, made once per frame.
-template <int bytes_per_pixel>
-void write_halftone(const ScreenLock& lock)
+// Each dot row of each pattern as the 8 screen pixels it becomes, at 3 and at 4
+// bytes a pixel; made with the other presenter tables.
+std::uint8_t HalftoneDotRows24[16][4][24];
+std::uint8_t HalftoneDotRows32[16][4][32];
+
+template <int bytes_per_pixel, std::size_t row_bytes>
+void build_dot_rows(std::uint8_t (&rows)[16][4][row_bytes])
 {
-    std::uint8_t dot_rows[16][4][32];
     for (int p = 0; p < 16; ++p)
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
                 for (int k = 0; k < 2; ++k)
-                    std::memset(&dot_rows[p][r][(2 * c + k) * bytes_per_pixel],
-                                HalftoneGlyphs[r * 64 + p * 4 + c] & 0xFF, std::size_t(bytes_per_pixel));
-    constexpr std::size_t row_bytes = 8 * bytes_per_pixel;
+                    std::memset(&rows[p][r][(2 * c + k) * bytes_per_pixel], HalftoneGlyphs[r * 64 + p * 4 + c] & 0xFF,
+                                std::size_t(bytes_per_pixel));
+}
+
+// One 4 x 4 dot pattern per 4 x 4 block, chosen by the block's top-left pixel.
+template <int bytes_per_pixel, std::size_t row_bytes>
+void write_halftone(const ScreenLock& lock, const std::uint8_t (&dot_rows)[16][4][row_bytes])
+{
     for (int cy = 0; cy < 50; ++cy)
         for (int cx = 0; cx < 80; ++cx) {
             Pixel p = WorkFrame[(4 * cy) * frame_width + 4 * cx];
@@ -148,6 +155,8 @@ void build_presenter_tables()
         HalftonePatterns[i] = HalftoneDots[i] ? 0xFF : 0x00;
         HalftoneGlyphs[i] = HalftonePatterns[i] * 0x01010101u;
     }
+    build_dot_rows<3>(HalftoneDotRows24);
+    build_dot_rows<4>(HalftoneDotRows32);
 }
 
 void present_frame(std::uint8_t blend_request, std::uint8_t fade_mode)
@@ -172,7 +181,7 @@ void present_frame(std::uint8_t blend_request, std::uint8_t fade_mode)
         return;                         // this frame is not shown; the next one locks again
     int bytes_per_pixel = screen_bpp / 8;
     if (halftone_enabled)
-        bytes_per_pixel == 4 ? write_halftone<4>(lock) : write_halftone<3>(lock);
+        bytes_per_pixel == 4 ? write_halftone<4>(lock, HalftoneDotRows32) : write_halftone<3>(lock, HalftoneDotRows24);
     else
         write_picture(lock, bytes_per_pixel);
     display_unlock();
