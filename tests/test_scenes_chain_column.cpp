@@ -5,6 +5,8 @@
 // at the frames they present.
 #include <gtest/gtest.h>
 
+#include "scene_test.h"
+
 #include <cmath>
 #include <vector>
 
@@ -29,54 +31,18 @@ struct Frame {
     int position;
 };
 
-struct Scenes : ::testing::Test {
-    TestBackend* backend = nullptr;
-    std::vector<int> positions;         // the music position of each frame; the last one repeats
-    std::vector<Frame> frames;
-
-    static void SetUpTestSuite()
+struct Scenes : SceneTest<Frame> {
+    Frame capture() override
     {
-        test_backend_install();
-        start_up();
-        precalculate();                 // every scene's textures, in the program's order
-    }
-
-    void SetUp() override
-    {
-        backend = &test_backend_install();
-        start_up();
-        quit_requested = 0;
-        timer_enabled = 1;
-        blend_enabled = 0;              // each presented WorkFrame is the scene's own picture
-        presentation_suppressed = 0;
-        first_face = 0;
-        backend->position_of = [this](long read) {
-            const int p = positions[std::size_t(read) < positions.size() ? std::size_t(read) : positions.size() - 1];
-            return std::uint32_t(p >> 8) | std::uint32_t(p & 255) << 16;
-        };
-        backend->on_lock = [this](TestBackend&) {
-            frames.push_back({std::vector<Pixel>(WorkFrame, WorkFrame + frame_pixels),
-                              std::vector<std::int32_t>(ZBuffer, ZBuffer + frame_pixels), fade_colour, SceneTime,
-                              positions[std::min(frames.size(), positions.size() - 1)]});
-        };
-    }
-
-    void TearDown() override
-    {
-        music_free();
-        timer_enabled = 0;
-        blend_enabled = 1;
+        return {std::vector<Pixel>(WorkFrame, WorkFrame + frame_pixels),
+                std::vector<std::int32_t>(ZBuffer, ZBuffer + frame_pixels), fade_colour, SceneTime,
+                positions[std::min(frames.size(), positions.size() - 1)]};
     }
 
     // Plays the scene from the start of the script; parameter as the timeline passes it.
     void run(void (*scene)(), int parameter, std::vector<int> script, std::uint32_t ms_per_frame = 0)
     {
-        positions = std::move(script);
-        frames.clear();
-        backend->ms_per_present = ms_per_frame;
-        start_music(nullptr, 0);
-        scene_parameter = parameter;
-        scene();
+        play(scene, std::move(script), ms_per_frame, parameter);
     }
 };
 
