@@ -28,6 +28,9 @@ const state = {
     modulesLoaded: 0,
     startedAt: 0,         // the start button was pressed
     firstSceneAt: 0,      // the first module started playing: the count-down is over
+    secondPartAt: 0,      // the second module started playing
+    textCell: null,       // { width, height } of the last count-down text measured
+    audio: 'none',        // the audio context's state
     lastHeard: null,      // { time, position, seconds } of the last position given to the core
     captures: [],         // R, G, B bytes of each capture
     status: null,
@@ -137,18 +140,38 @@ addEventListener('keydown', (event) => {
 const textCanvas = document.createElement('canvas');
 const text = textCanvas.getContext('2d', { willReadFrequently: true });
 
+// The cell is as high as the desktop player's font renderer makes it: the font's
+// ascent plus descent, scaled and rounded up once. The canvas rounds each of them
+// separately, so they are read from the font file's own tables.
+const fontFile = 'LiberationSans-Regular.ttf';
+let fontMetrics = null;
+
+async function readFontMetrics() {
+    const bytes = new DataView(await (await fetch(fontFile)).arrayBuffer());
+    const tables = {};
+    for (let i = 0, count = bytes.getUint16(4); i < count; ++i) {
+        const at = 12 + 16 * i;
+        const tag = String.fromCharCode(...[0, 1, 2, 3].map((k) => bytes.getUint8(at + k)));
+        tables[tag] = bytes.getUint32(at + 8);
+    }
+    const unitsPerEm = bytes.getUint16(tables.head + 18);
+    const ascender = bytes.getInt16(tables.hhea + 4), descender = bytes.getInt16(tables.hhea + 6);
+    fontMetrics = {
+        ascent: Math.ceil(ascender * fontSize / unitsPerEm),
+        height: Math.ceil((ascender - descender) * fontSize / unitsPerEm),
+    };
+}
+
 // Glyph advances rounded one by one, as the desktop player's font renderer places them.
 function layout(string) {
     text.font = `${fontSize}px ${fontFamily}`;
-    const metrics = text.measureText(string);
-    const ascent = Math.ceil(metrics.fontBoundingBoxAscent);
     const pens = [];
     let pen = 0;
     for (const glyph of string) {
         pens.push(pen);
         pen += Math.round(text.measureText(glyph).width);
     }
-    return { width: pen, height: ascent + Math.ceil(metrics.fontBoundingBoxDescent), ascent, pens };
+    return { width: pen, height: fontMetrics.height, ascent: fontMetrics.ascent, pens };
 }
 
 function drawText(string, grey, cell, w, h) {
@@ -184,6 +207,7 @@ const liveMusic = {
         this.node.port.onmessage = (event) => this.received(event.data);
         this.node.connect(this.context.destination);
         await this.context.resume();
+        state.audio = this.context.state;
     },
     received(message) {
         if (message.generation !== this.generation)
@@ -203,8 +227,10 @@ const liveMusic = {
     load(bytes, volume) {
         this.free();
         ++state.modulesLoaded;
-        if (!state.firstSceneAt)
+        if (state.modulesLoaded === 1)
             state.firstSceneAt = performance.now();
+        else if (state.modulesLoaded === 2)
+            state.secondPartAt = performance.now();
         this.node.port.postMessage({ cmd: 'load', image: bytes.buffer, volume, generation: this.generation },
             [bytes.buffer]);
     },
@@ -232,7 +258,7 @@ const liveMusic = {
     },
     close() {
         this.free();
-        this.context?.close();
+        this.context?.close().then(() => { state.audio = this.context.state; });
     },
 };
 
@@ -329,7 +355,11 @@ const host = {
         });
     },
     takeKey() { return keys.length ? keys.shift() : 0; },
-    measureText(string) { return layout(string); },
+    measureText(string) {
+        const { width: w, height: h } = layout(string);
+        state.textCell = { width: w, height: h };
+        return state.textCell;
+    },
     drawText,
     music: liveMusic,
     offline: offlineMusic,
@@ -364,7 +394,7 @@ async function start() {
 
 // The core and the font load while the button waits for the visitor.
 const corePromise = createMireloCore({ host, print: (line) => console.log(line), printErr: (line) => console.error(line) });
-await Promise.all([corePromise, document.fonts.load(`${fontSize}px ${fontFamily}`)]).catch((error) => host.message(String(error)));
+await Promise.all([corePromise, document.fonts.load(`${fontSize}px ${fontFamily}`), readFontMetrics()]).catch((error) => host.message(String(error)));
 state.phase = 'ready';
 if (simulated) {
     start();

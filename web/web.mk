@@ -91,6 +91,6 @@ serve-web: web
 	node web/serve.mjs $(WEB_BUILD)
 
 test-web: web
-	node --test tests/web/
+	node --test tests/web/*.test.mjs
 
 -include $(shell find $(WEB_OBJ) -name '*.d' 2>/dev/null)
