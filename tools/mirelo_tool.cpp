@@ -12,7 +12,9 @@ const char usage[] =
     "  samples DIR                           one WAV per synthesizer patch (m1-01.wav ...)\n"
     "  textures DIR                          every generated image as NAME.png and NAME.bgrx\n"
     "  frame --module 1|2 --at ORDER:ROW OUT.png   the screen as shown at that music position\n"
-    "  storyboard OUT.png                    a few labelled frames of every scene\n";
+    "  storyboard OUT.png                    a few labelled frames of every scene\n"
+    "  digests OUT.txt                       name, size and hash of every image, sample, module\n"
+    "                                        and storyboard capture (- for standard output)\n";
 
 } // namespace
 
@@ -30,7 +32,7 @@ int main(int argc, char** argv)
     struct { const char* name; int (*run)(int, char**); } const commands[] = {
         {"modules", mirelo::tool_modules},   {"samples", mirelo::tool_samples},
         {"textures", mirelo::tool_textures}, {"frame", mirelo::tool_frame},
-        {"storyboard", mirelo::tool_storyboard},
+        {"storyboard", mirelo::tool_storyboard}, {"digests", mirelo::tool_digests},
     };
     for (const auto& c : commands)
         if (!std::strcmp(command, c.name))
