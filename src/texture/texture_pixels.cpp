@@ -3,6 +3,11 @@
 #include "texture/texture.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "texture/texture_local.h"
 
 namespace mirelo {
 
@@ -41,36 +46,57 @@ void draw_work_span(int x, int y, int b, int g, int r, int n)
     }
 }
 
-void add_light_spot(int x, int y, int size, int dim_b, int dim_g, int dim_r)
+namespace {
+
+// The part of a light spot that lands on the texture, with the 16-bit 8.8 LightTable
+// counters at its first pixel.
+struct LightSpot {
+    int left, top, w, h, step, ustart, vstart;
+};
+
+bool clip_light_spot(int x, int y, int size, LightSpot& s)
 {
     if (size < 1)
-        return;
-    const int half = size / 2, step = 65536 / size;
-    int left = x - half, top = y - half;
-    int w = size, h = size;
-    if (left + w > texture_width)
-        w = texture_width - left;
-    if (top + h > texture_height)
-        h = texture_height - top;
-    int ustart = 0, vstart = 0;
-    if (left < 0) {
-        w += left;
-        ustart = step * -left;
-        left = 0;
+        return false;
+    const int half = size / 2;
+    s.step = 65536 / size;
+    s.left = x - half;
+    s.top = y - half;
+    s.w = s.h = size;
+    if (s.left + s.w > texture_width)
+        s.w = texture_width - s.left;
+    if (s.top + s.h > texture_height)
+        s.h = texture_height - s.top;
+    s.ustart = s.vstart = 0;
+    if (s.left < 0) {
+        s.w += s.left;
+        s.ustart = s.step * -s.left;
+        s.left = 0;
     }
-    if (top < 0) {
-        h += top;
-        vstart = step * -top;
-        top = 0;
+    if (s.top < 0) {
+        s.h += s.top;
+        s.vstart = s.step * -s.top;
+        s.top = 0;
     }
-    if (w <= 0 || h <= 0)
-        return;
+    return s.w > 0 && s.h > 0;
+}
 
+#if defined(__SSE2__)
+std::uint8_t LightSpotColumns[max_texture_pixels];   // the LightTable column of each pixel column, the same on every row
+#endif
+
+} // namespace
+
+void add_light_spot_reference(int x, int y, int size, int dim_b, int dim_g, int dim_r)
+{
+    LightSpot s;
+    if (!clip_light_spot(x, y, size, s))
+        return;
     const int dim[3] = {dim_b, dim_g, dim_r};
-    for (int j = 0; j < h; ++j) {
-        const std::uint8_t* light = &LightTable[(((vstart + j * step) & 0xFFFF) >> 8) * 256];
-        std::uint8_t* dest = reinterpret_cast<std::uint8_t*>(&WorkTexture[(top + j) * texture_width + left]);
-        for (int k = 0, u = ustart; k < w; ++k, u += step, dest += 4) {
+    for (int j = 0; j < s.h; ++j) {
+        const std::uint8_t* light = &LightTable[(((s.vstart + j * s.step) & 0xFFFF) >> 8) * 256];
+        std::uint8_t* dest = reinterpret_cast<std::uint8_t*>(&WorkTexture[(s.top + j) * texture_width + s.left]);
+        for (int k = 0, u = s.ustart; k < s.w; ++k, u += s.step, dest += 4) {
             const int t = light[(u & 0xFFFF) >> 8];
             for (int c = 0; c < 3; ++c) {
                 int add = t - dim[c];
@@ -81,6 +107,57 @@ void add_light_spot(int x, int y, int size, int dim_b, int dim_g, int dim_r)
             }
         }
     }
+}
+
+void add_light_spot(int x, int y, int size, int dim_b, int dim_g, int dim_r)
+{
+#if defined(__SSE2__)
+    LightSpot s;
+    if (!clip_light_spot(x, y, size, s))
+        return;
+    // Per channel min(255, dest + max(0, t - dim)). A dim above 255 never adds; a
+    // negative one always adds t - dim, which is t and then -dim, both saturating
+    // (exact, as every partial sum is at least the true one's clamp). The fourth
+    // byte is dimmed by 255: it never changes.
+    const auto positive = [](int d) { return std::uint32_t(d < 0 ? 0 : d > 255 ? 255 : d); };
+    const auto negative = [](int d) { return std::uint32_t(d > 0 ? 0 : d < -255 ? 255 : -d); };
+    const __m128i dim = _mm_set1_epi32(std::int32_t(0xFF000000u | positive(dim_r) << 16 | positive(dim_g) << 8 |
+                                                    positive(dim_b)));
+    const __m128i boost = _mm_set1_epi32(std::int32_t(negative(dim_r) << 16 | negative(dim_g) << 8 | negative(dim_b)));
+    const bool boosted = (dim_b | dim_g | dim_r) < 0;
+    std::uint8_t* columns = LightSpotColumns;
+    const int w = s.w;
+    for (int k = 0, u = s.ustart; k < w; ++k, u += s.step)
+        columns[k] = std::uint8_t((u & 0xFFFF) >> 8);
+    for (int j = 0; j < s.h; ++j) {
+        const std::uint8_t* light = &LightTable[(((s.vstart + j * s.step) & 0xFFFF) >> 8) * 256];
+        Pixel* dest = &WorkTexture[(s.top + j) * texture_width + s.left];
+        int k = 0;
+        for (; k + 4 <= w; k += 4) {
+            // Four light values, each spread over its pixel's four bytes.
+            const std::uint32_t four = std::uint32_t(light[columns[k]]) | std::uint32_t(light[columns[k + 1]]) << 8 |
+                                       std::uint32_t(light[columns[k + 2]]) << 16 |
+                                       std::uint32_t(light[columns[k + 3]]) << 24;
+            __m128i t = _mm_cvtsi32_si128(std::int32_t(four));
+            t = _mm_unpacklo_epi8(t, t);
+            t = _mm_unpacklo_epi16(t, t);
+            auto* p = reinterpret_cast<__m128i*>(dest + k);
+            __m128i v = _mm_adds_epu8(_mm_loadu_si128(p), _mm_subs_epu8(t, dim));
+            if (boosted)
+                v = _mm_adds_epu8(v, boost);
+            _mm_storeu_si128(p, v);
+        }
+        for (; k < w; ++k) {
+            __m128i t = _mm_cvtsi32_si128(std::int32_t(light[columns[k]] * 0x01010101u));
+            __m128i v = _mm_adds_epu8(_mm_cvtsi32_si128(std::int32_t(dest[k])), _mm_subs_epu8(t, dim));
+            if (boosted)
+                v = _mm_adds_epu8(v, boost);
+            dest[k] = Pixel(_mm_cvtsi128_si32(v));
+        }
+    }
+#else
+    add_light_spot_reference(x, y, size, dim_b, dim_g, dim_r);
+#endif
 }
 
 namespace {
