@@ -70,5 +70,45 @@ TEST_F(FastTexture, LightSpotsMatchPlainLoop)
     }
 }
 
+// Every pass count the scripts use and a few more, on sizes down to one inner row and
+// column; the reference blacks the border too, so a missed border pixel shows.
+TEST_F(FastTexture, BlurMatchesPlainLoop)
+{
+    static Pixel Buffer[max_texture_pixels];
+    texture_destination = Buffer;
+    for (const Size size : {sizes[0], sizes[1], sizes[2], sizes[3], Size{3, 3}, Size{2, 9}})
+        for (const int passes : {0, 1, 2, 3, 7}) {
+            set_texture_size(size.width, size.height);
+            expect_same(Buffer, [&] { blur_texture(std::uint8_t(passes)); },
+                        [&] { blur_texture_reference(std::uint8_t(passes)); }, "blur_texture");
+        }
+}
+
+// The fast one remembers colours it has seen: pictures of few colours (every pixel
+// after the first of its colour comes from memory) and of many (slots taken over by
+// other colours), with turns and scales of both signs.
+TEST_F(FastTexture, HsvAdjustMatchesPlainLoop)
+{
+    static Pixel Buffer[max_texture_pixels];
+    texture_destination = Buffer;
+    set_texture_size(256, 256);
+    const int settings[][3] = {{20, 30, 10}, {-64, -128, -40}, {127, 200, 127}, {0, 0, 0}, {300, -20, 500}};
+    for (const auto& k : settings) {
+        expect_same(Buffer, [&] { hsv_adjust(k[0], k[1], k[2]); }, [&] { hsv_adjust_reference(k[0], k[1], k[2]); },
+                    "hsv_adjust, many colours");
+        Pixel palette[37];
+        for (Pixel& p : palette)
+            p = Pixel(random());
+        for (int i = 0; i < texture_pixels; ++i)
+            Buffer[i] = palette[uniform(0, 36)] ^ (Pixel(uniform(0, 255)) << 24);   // same colour, other fourth bytes
+        std::memcpy(Start, Buffer, sizeof Start);
+        hsv_adjust(k[0], k[1], k[2]);
+        std::memcpy(Fast, Buffer, sizeof Fast);
+        std::memcpy(Buffer, Start, sizeof Start);
+        hsv_adjust_reference(k[0], k[1], k[2]);
+        EXPECT_EQ(std::memcmp(Fast, Buffer, sizeof Fast), 0) << "hsv_adjust, few colours";
+    }
+}
+
 } // namespace
 } // namespace mirelo

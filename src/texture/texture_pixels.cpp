@@ -195,22 +195,79 @@ void blend_texture(std::uint8_t mode, const Pixel* source)
     }
 }
 
-void blur_texture(std::uint8_t passes)
+namespace {
+
+void black_texture_border()
 {
-    const int w = texture_width, h = texture_height, stride = texture_stride;
+    const int w = texture_width, h = texture_height;
     Pixel* dest = texture_destination;
     for (int x = 0; x < w; ++x)
         dest[x] = dest[(h - 1) * w + x] = 0;
     for (int y = 0; y < h; ++y)
         dest[y * w] = dest[y * w + w - 1] = 0;
+}
 
-    std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(dest);
+// The four bytes of a Pixel in the four 16-bit lanes of a 64-bit group.
+constexpr std::uint64_t spread_bytes(Pixel p)
+{
+    return (p & 0xFFull) | (p & 0xFF00ull) << 8 | (p & 0xFF0000ull) << 16 | (p & 0xFF000000ull) << 24;
+}
+
+constexpr Pixel gather_bytes(std::uint64_t lanes)
+{
+    return Pixel((lanes & 0xFF) | (lanes >> 8 & 0xFF00) | (lanes >> 16 & 0xFF0000) | (lanes >> 24 & 0xFF000000));
+}
+
+std::uint64_t BlurSums[max_texture_pixels];   // per pixel of a row: right + below + above, in 16-bit lanes
+
+} // namespace
+
+void blur_texture_reference(std::uint8_t passes)
+{
+    const int w = texture_width, h = texture_height, stride = texture_stride;
+    black_texture_border();
+    std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(texture_destination);
     for (int pass = 0; pass < passes; ++pass)
         for (int y = 1; y < h - 1; ++y) {
             std::uint8_t* row = bytes + y * stride;
             // Left and above already hold this pass's values: the blur runs in place.
             for (int i = 4; i < 4 * (w - 1); ++i)
                 row[i] = std::uint8_t((row[i - 4] + row[i + 4] + row[i + stride] + row[i - stride]) / 4);
+        }
+}
+
+void blur_texture(std::uint8_t passes)
+{
+    // The same sums as the reference. Of each pixel's four neighbours only the left
+    // one is this row's new value, so the other three are summed for the whole row
+    // first, several pixels at a time; what is left is one add and shift per pixel,
+    // all four bytes together in 16-bit lanes (a sum is at most 1020, and the shift's
+    // spill from the next lane lands in bits the mask drops).
+    const int w = texture_width, h = texture_height;
+    black_texture_border();
+    Pixel* pixels = texture_destination;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 1; y < h - 1; ++y) {
+            Pixel* row = pixels + y * w;
+            const Pixel* above = row - w;
+            const Pixel* below = row + w;
+            int x = 1;
+#if defined(__SSE2__)
+            for (; x + 2 <= w - 1; x += 2) {
+                const auto load2 = [](const Pixel* p) {
+                    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+                };
+                const __m128i sum = _mm_add_epi16(_mm_add_epi16(load2(row + x + 1), load2(below + x)), load2(above + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(BlurSums + x), sum);
+            }
+#endif
+            for (; x < w - 1; ++x)
+                BlurSums[x] = spread_bytes(row[x + 1]) + spread_bytes(below[x]) + spread_bytes(above[x]);
+            std::uint64_t left = spread_bytes(row[0]);
+            for (x = 1; x < w - 1; ++x) {
+                left = ((left + BlurSums[x]) >> 2) & 0x00FF00FF00FF00FFull;
+                row[x] = gather_bytes(left);
+            }
         }
 }
 
