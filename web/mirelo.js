@@ -24,6 +24,7 @@ const fullScreenButton = document.getElementById('fullscreen');
 const state = {
     phase: 'loading',     // loading, ready, running, ended
     presents: [],         // performance.now() of every present
+    longGaps: [],         // { at, ms, position } where two presents lie more than two refreshes apart
     countdownSteps: 0,
     modulesLoaded: 0,
     startedAt: 0,         // the start button was pressed
@@ -340,7 +341,10 @@ const host = {
     present(heap, at) {
         picture.data.set(heap.subarray(at, at + width * height * 4));
         screen.putImageData(picture, 0, 0);
-        state.presents.push(performance.now());
+        const now = performance.now(), presents = state.presents;
+        if (presents.length && now - presents[presents.length - 1] > 2.5 * refreshMs)
+            state.longGaps.push({ at: now, ms: now - presents[presents.length - 1], position: state.lastHeard?.position });
+        presents.push(now);
     },
     tick() { return grid.tick; },
     waitTick(after) {

@@ -94,3 +94,7 @@ test-web: web
 	node --test tests/web/*.test.mjs
 
 -include $(shell find $(WEB_OBJ) -name '*.d' 2>/dev/null)
+
+.PHONY: bench-web
+bench-web: web
+	node web/bench-pacing.mjs $(WEB_BUILD)
