@@ -32,6 +32,7 @@ const state = {
     secondPartAt: 0,      // the second module started playing
     textCell: null,       // { width, height } of the last count-down text measured
     audio: 'none',        // the audio context's state
+    volume: null,         // the music volume the core set last, 0..100
     lastHeard: null,      // { time, position, seconds } of the last position given to the core
     captures: [],         // R, G, B bytes of each capture
     status: null,
@@ -147,8 +148,12 @@ const text = textCanvas.getContext('2d', { willReadFrequently: true });
 const fontFile = 'LiberationSans-Regular.ttf';
 let fontMetrics = null;
 
-async function readFontMetrics() {
-    const bytes = new DataView(await (await fetch(fontFile)).arrayBuffer());
+// The font is fetched once, for the page's fonts and for its tables.
+async function loadFont() {
+    const file = await (await fetch(fontFile)).arrayBuffer();
+    const face = new FontFace(fontFamily.replaceAll('"', ''), file);
+    document.fonts.add(await face.load());
+    const bytes = new DataView(file);
     const tables = {};
     for (let i = 0, count = bytes.getUint16(4); i < count; ++i) {
         const at = 12 + 16 * i;
@@ -227,6 +232,7 @@ const liveMusic = {
     },
     load(bytes, volume) {
         this.free();
+        state.volume = volume;
         ++state.modulesLoaded;
         if (state.modulesLoaded === 1)
             state.firstSceneAt = performance.now();
@@ -236,7 +242,10 @@ const liveMusic = {
             [bytes.buffer]);
     },
     play() { this.node.port.postMessage({ cmd: 'play' }); },
-    volume(volume) { this.node.port.postMessage({ cmd: 'volume', volume }); },
+    volume(volume) {
+        state.volume = volume;
+        this.node.port.postMessage({ cmd: 'volume', volume });
+    },
     free() {
         ++this.generation;
         this.heard = [];
@@ -398,7 +407,7 @@ async function start() {
 
 // The core and the font load while the button waits for the visitor.
 const corePromise = createMireloCore({ host, print: (line) => console.log(line), printErr: (line) => console.error(line) });
-await Promise.all([corePromise, document.fonts.load(`${fontSize}px ${fontFamily}`), readFontMetrics()]).catch((error) => host.message(String(error)));
+await Promise.all([corePromise, loadFont()]).catch((error) => host.message(String(error)));
 state.phase = 'ready';
 if (simulated) {
     start();
