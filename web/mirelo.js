@@ -7,6 +7,7 @@ import createMireloCore from './mirelo-core.js';
 
 const width = 800, height = 600;
 const refreshMs = 1000 / 60;
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const fontFamily = '"Mirelo Sans"';
 const fontSize = 224;                  // pixels per em: a cell 250 pixels high, as on the desktop
 const keyEscape = 0x1B, keyM = 0x4D, keyZ = 0x5A, keyPadPlus = 0x6B, keyPadMinus = 0x6D;
@@ -212,8 +213,10 @@ const liveMusic = {
             { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
         this.node.port.onmessage = (event) => this.received(event.data);
         this.node.connect(this.context.destination);
-        await this.context.resume();
+        // Without an output device the context never starts (Firefox then keeps resume() pending).
+        const started = await Promise.race([this.context.resume().then(() => true), sleep(3000).then(() => false)]);
         state.audio = this.context.state;
+        return started && this.context.state === 'running';
     },
     received(message) {
         if (message.generation !== this.generation)
@@ -320,6 +323,44 @@ const offlineMusic = {
     },
 };
 
+// With no audio output the music plays to nowhere at real time, as the desktop player
+// does without a sound device: libopenmpt on the page's thread renders, at every
+// position read, the frames that the clock says are due.
+const silentMusic = {
+    startedAt: 0,
+    rendered: 0,
+    playing: false,
+    load(bytes, volume) {
+        this.playing = false;
+        state.volume = volume;
+        offlineMusic.load(bytes);
+        if (state.modulesLoaded === 1)
+            state.firstSceneAt = performance.now();
+        else if (state.modulesLoaded === 2)
+            state.secondPartAt = performance.now();
+    },
+    play() {
+        this.playing = offlineMusic.module !== 0;
+        this.startedAt = performance.now();
+        this.rendered = 0;
+    },
+    volume(volume) { state.volume = volume; },
+    free() {
+        this.playing = false;
+        offlineMusic.unload();
+    },
+    position() {
+        if (!this.playing)
+            return 0;
+        const due = Math.round((performance.now() - this.startedAt) * 44.1) - this.rendered;
+        for (let left = due; left > 0; left -= 256)
+            offlineMusic.render(Math.min(left, 256));   // small reads keep the row fresh
+        this.rendered += Math.max(due, 0);
+        return offlineMusic.position();
+    },
+    close() { this.free(); },
+};
+
 // "1:4:0,2:8:0": module, order, row.
 function parseCaptures(list) {
     const captures = [];
@@ -341,7 +382,7 @@ const host = {
     ended(status) {
         state.status = status;
         state.phase = 'ended';
-        liveMusic.close();
+        host.music.close();
         offlineMusic.unload();
         document.body.classList.add('ended');
         if (document.fullscreenElement)
@@ -393,10 +434,13 @@ async function start() {
     state.phase = 'running';
     document.body.classList.add('running');
     try {
-        if (simulated)
+        if (simulated) {
             await offlineMusic.open();
-        else
-            await liveMusic.open();
+        } else if (!await liveMusic.open()) {
+            host.message('no audio output: the music plays silently');
+            await offlineMusic.open();
+            host.music = silentMusic;
+        }
         const core = await corePromise;
         core.callMain([]);
     } catch (error) {
