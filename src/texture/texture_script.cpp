@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "shell/shell.h"
+#include "texture/texture_local.h"
 
 namespace mirelo {
 
@@ -87,6 +88,9 @@ void plasma_subdivide(int x0, int y0, int x1, int y1)
 // ---------------------------------------------------------------- hsv
 
 // One pixel's bytes B, G, R as the first, second and third component; singles on entry and exit.
+constexpr int hsv_cache_bits = 14;
+std::uint32_t HsvCacheKeys[1 << hsv_cache_bits], HsvCacheResults[1 << hsv_cache_bits];   // hsv_adjust's, one call long
+
 void hsv_adjust_pixel(std::uint8_t* bytes, double hue_turn, double saturation_scale, double value_scale)
 {
     const float c[3] = {float(bytes[0]), float(bytes[1]), float(bytes[2])};
@@ -343,13 +347,40 @@ void displace(int amp_x, int period_x, int amp_y, int period_y)
         }
 }
 
-void hsv_adjust(int hue, int saturation, int value)
+void hsv_adjust_reference(int hue, int saturation, int value)
 {
     const double hue_turn = hue * 360.0 / 128.0;
     const double saturation_scale = 1.0 + saturation / 128.0, value_scale = 1.0 + value / 128.0;
     std::uint8_t* bytes = destination_bytes();
     for (int i = 0; i < texture_pixels; ++i, bytes += 4)
         hsv_adjust_pixel(bytes, hue_turn, saturation_scale, value_scale);
+}
+
+void hsv_adjust(int hue, int saturation, int value)
+{
+    const double hue_turn = hue * 360.0 / 128.0;
+    const double saturation_scale = 1.0 + saturation / 128.0, value_scale = 1.0 + value / 128.0;
+    // The result depends on the three colour bytes alone, and the generated pictures
+    // repeat their colours a lot: remember recent ones in a direct-mapped cache.
+    // Entry: the colour in the low 24 bits, bit 24 set once filled; the result beside it.
+    std::uint32_t* keys = HsvCacheKeys;
+    std::uint32_t* results = HsvCacheResults;
+    std::memset(HsvCacheKeys, 0, sizeof HsvCacheKeys);
+    Pixel* pixels = texture_destination;
+    for (int i = 0; i < texture_pixels; ++i) {
+        const std::uint32_t colour = pixels[i] & 0x00FFFFFFu;
+        const std::uint32_t slot = (colour * 2654435761u) >> (32 - hsv_cache_bits);
+        if (keys[slot] != (colour | 0x01000000u)) {
+            std::uint8_t bytes[4];
+            std::memcpy(bytes, &colour, 4);
+            hsv_adjust_pixel(bytes, hue_turn, saturation_scale, value_scale);
+            std::uint32_t adjusted;
+            std::memcpy(&adjusted, bytes, 4);
+            keys[slot] = colour | 0x01000000u;
+            results[slot] = adjusted & 0x00FFFFFFu;
+        }
+        pixels[i] = (pixels[i] & 0xFF000000u) | results[slot];
+    }
 }
 
 // ---------------------------------------------------------------- interpreter
