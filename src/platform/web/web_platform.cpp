@@ -41,6 +41,9 @@ constexpr SimTime units_per_audio_frame = SimTime(refresh_rate) * refresh_rate;
 constexpr int reads_before_busy_wait = 8;
 constexpr int render_chunk = 4096;
 
+// The part of the screen the presenter writes (the line-doubled 320 x 200 frame).
+constexpr int picture_left = 80, picture_top = 100, picture_width = 640, picture_height = 400;
+
 // How long the live core may run between two yields before the page's own events
 // (keys, the worklet's position messages) are kept waiting noticeably.
 constexpr double live_yield_ms = 2.0;
@@ -60,7 +63,7 @@ struct WebPlatform {
     int bpp = 0;
     bool surface = false;
     std::vector<std::uint8_t> screen = std::vector<std::uint8_t>(std::size_t(screen_width) * screen_height * 4);
-    std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(std::size_t(screen_width) * screen_height * 4, 255);
+    std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(std::size_t(picture_width) * picture_height * 4, 255);
     std::deque<WindowMessage> queue;
     double last_yield_ms = 0;
     int last_present_tick = -1;
@@ -105,16 +108,20 @@ void pump_keys()
     }
 }
 
-// The canvas wants R, G, B, A; the screen holds B, G, R (, X).
+// The canvas shows the picture area, as the desktop player does: the presenter
+// writes nothing else, and the count-down's cell lies inside it. The canvas wants
+// R, G, B, A; the screen holds B, G, R (, X).
 void show_screen()
 {
     const int step = bytes_per_pixel();
-    const std::uint8_t* from = web.screen.data();
     std::uint8_t* to = web.rgba.data();
-    for (int i = 0; i < screen_width * screen_height; ++i, from += step, to += 4) {
-        to[0] = from[2];
-        to[1] = from[1];
-        to[2] = from[0];
+    for (int y = picture_top; y < picture_top + picture_height; ++y) {
+        const std::uint8_t* from = web.screen.data() + (std::size_t(y) * screen_width + picture_left) * step;
+        for (int x = 0; x < picture_width; ++x, from += step, to += 4) {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+        }
     }
     web_host_present(web.rgba.data());
 }
