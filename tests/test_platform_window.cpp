@@ -86,6 +86,11 @@ struct Window {
 
 TEST(WindowClock, RefreshModelOnTheWallClock)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // Instrumented, one software-rendered present can outlast a refresh on a busy
+    // machine: the timing is checked by the plain build, memory safety here.
+    GTEST_SKIP() << "wall-clock pacing is measured in the uninstrumented build";
+#endif
     OwnXServer x;
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not start (make deps installs it)";
     setenv("DISPLAY", x.display.c_str(), 1);
