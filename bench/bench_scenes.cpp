@@ -1,11 +1,14 @@
 // Each scene's frame time: after the program's real precalculation, a whole run of
 // the scene over its stretch of the music, drawn and presented into the test
 // backend's screen with no window (DOOM's -timedemo -nodraw, less the nodraw).
-// The reported time is the median frame of the run; the aim is 0.5 ms on one core.
+// The reported time is the median frame of the run; beside it the slowest frame and
+// both as multiples of the frame's compulsory memory traffic, measured in the same
+// run: the aim is a median of 0.4 ms, a slowest of 1 ms and 17 times the traffic.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -41,6 +44,36 @@ std::uint32_t position_at(const SceneRun& scene, long read)
     return std::uint32_t(row / scene.rows_per_order) | std::uint32_t(row % scene.rows_per_order) << 16;
 }
 
+double median_of(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// What any frame must cost at least: clearing the frame and depth planes, writing
+// every pixel and depth once more, and storing the 200 picture rows of the line-doubled
+// picture at the screen's depth. Plain stores, no arithmetic: the memory's rate,
+// not any drawing code's. Median of many, in seconds.
+double compulsory_traffic(TestBackend& backend)
+{
+    const std::size_t row_bytes = std::size_t(2 * frame_width) * std::size_t(backend.bpp / 8);
+    std::vector<double> times;
+    for (int rep = 0; rep < 201; ++rep) {
+        const auto start = std::chrono::steady_clock::now();
+        clear_frame(0);
+        benchmark::ClobberMemory();
+        std::memset(WorkFrame, rep & 0x7F, sizeof WorkFrame);
+        std::memset(ZBuffer, rep & 0x7F, sizeof ZBuffer);
+        benchmark::ClobberMemory();
+        for (int y = 0; y < frame_height; ++y)
+            std::memset(backend.screen + std::size_t(100 + 2 * y) * std::size_t(backend.pitch) + 80 * std::size_t(backend.bpp / 8),
+                        rep & 0x7F, row_bytes);
+        benchmark::ClobberMemory();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return median_of(times);
+}
+
 void scene_frames(benchmark::State& state, SceneRun scene)
 {
     // One precalculation per process, as in the program: it assumes the globals'
@@ -60,6 +93,7 @@ void scene_frames(benchmark::State& state, SceneRun scene)
         times.push_back(std::chrono::duration<double>(now - previous).count());
         previous = now;
     };
+    std::vector<double> medians, slowest;
     for (auto _ : state) {
         times.clear();
         backend.ticks_ms = 0;
@@ -74,11 +108,21 @@ void scene_frames(benchmark::State& state, SceneRun scene)
             scene.after();
         std::sort(times.begin(), times.end());
         state.SetIterationTime(times[times.size() / 2]);
+        medians.push_back(times[times.size() / 2]);
+        slowest.push_back(times.back());
         state.counters["frames"] = double(times.size());
-        state.counters["slowest_ms"] = times.back() * 1000;
     }
     backend.on_lock = nullptr;          // they refer to this call's locals
     backend.position_of = nullptr;
+    // The slowest frame is the median over the runs of each run's slowest: one
+    // preempted frame on a shared machine says nothing about the scene.
+    const double traffic = compulsory_traffic(backend);
+    const double median = median_of(medians), slow = median_of(slowest);
+    state.counters["median_ms"] = median * 1000;
+    state.counters["slowest_ms"] = slow * 1000;
+    state.counters["traffic_ms"] = traffic * 1000;
+    state.counters["median_x"] = median / traffic;
+    state.counters["slowest_x"] = slow / traffic;
 }
 
 std::mt19937 picture_random(1);

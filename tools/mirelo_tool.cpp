@@ -14,6 +14,8 @@ const char usage[] =
     "  textures DIR                          every generated image as NAME.png and NAME.bgrx\n"
     "  frame --module 1|2 --at ORDER:ROW OUT.png   the screen as shown at that music position\n"
     "  storyboard OUT.png                    a few labelled frames of every scene\n"
+    "  digests OUT.txt                       name, size and hash of every image, sample, module\n"
+    "                                        and storyboard capture (- for standard output)\n"
     "  icon OUT.png                          the desktop icon, made from the title\n";
 
 } // namespace
@@ -37,7 +39,8 @@ int main(int argc, char** argv)
     struct { const char* name; int (*run)(int, char**); } const commands[] = {
         {"modules", mirelo::tool_modules},   {"samples", mirelo::tool_samples},
         {"textures", mirelo::tool_textures}, {"frame", mirelo::tool_frame},
-        {"storyboard", mirelo::tool_storyboard}, {"icon", mirelo::tool_icon},
+        {"storyboard", mirelo::tool_storyboard}, {"digests", mirelo::tool_digests},
+        {"icon", mirelo::tool_icon},
     };
     for (const auto& c : commands)
         if (!std::strcmp(command, c.name))

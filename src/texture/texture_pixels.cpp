@@ -3,6 +3,11 @@
 #include "texture/texture.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "texture/texture_local.h"
 
 namespace mirelo {
 
@@ -41,36 +46,57 @@ void draw_work_span(int x, int y, int b, int g, int r, int n)
     }
 }
 
-void add_light_spot(int x, int y, int size, int dim_b, int dim_g, int dim_r)
+namespace {
+
+// The part of a light spot that lands on the texture, with the 16-bit 8.8 LightTable
+// counters at its first pixel.
+struct LightSpot {
+    int left, top, w, h, step, ustart, vstart;
+};
+
+bool clip_light_spot(int x, int y, int size, LightSpot& s)
 {
     if (size < 1)
-        return;
-    const int half = size / 2, step = 65536 / size;
-    int left = x - half, top = y - half;
-    int w = size, h = size;
-    if (left + w > texture_width)
-        w = texture_width - left;
-    if (top + h > texture_height)
-        h = texture_height - top;
-    int ustart = 0, vstart = 0;
-    if (left < 0) {
-        w += left;
-        ustart = step * -left;
-        left = 0;
+        return false;
+    const int half = size / 2;
+    s.step = 65536 / size;
+    s.left = x - half;
+    s.top = y - half;
+    s.w = s.h = size;
+    if (s.left + s.w > texture_width)
+        s.w = texture_width - s.left;
+    if (s.top + s.h > texture_height)
+        s.h = texture_height - s.top;
+    s.ustart = s.vstart = 0;
+    if (s.left < 0) {
+        s.w += s.left;
+        s.ustart = s.step * -s.left;
+        s.left = 0;
     }
-    if (top < 0) {
-        h += top;
-        vstart = step * -top;
-        top = 0;
+    if (s.top < 0) {
+        s.h += s.top;
+        s.vstart = s.step * -s.top;
+        s.top = 0;
     }
-    if (w <= 0 || h <= 0)
-        return;
+    return s.w > 0 && s.h > 0;
+}
 
+#if defined(__SSE2__)
+std::uint8_t LightSpotColumns[max_texture_pixels];   // the LightTable column of each pixel column, the same on every row
+#endif
+
+} // namespace
+
+void add_light_spot_reference(int x, int y, int size, int dim_b, int dim_g, int dim_r)
+{
+    LightSpot s;
+    if (!clip_light_spot(x, y, size, s))
+        return;
     const int dim[3] = {dim_b, dim_g, dim_r};
-    for (int j = 0; j < h; ++j) {
-        const std::uint8_t* light = &LightTable[(((vstart + j * step) & 0xFFFF) >> 8) * 256];
-        std::uint8_t* dest = reinterpret_cast<std::uint8_t*>(&WorkTexture[(top + j) * texture_width + left]);
-        for (int k = 0, u = ustart; k < w; ++k, u += step, dest += 4) {
+    for (int j = 0; j < s.h; ++j) {
+        const std::uint8_t* light = &LightTable[(((s.vstart + j * s.step) & 0xFFFF) >> 8) * 256];
+        std::uint8_t* dest = reinterpret_cast<std::uint8_t*>(&WorkTexture[(s.top + j) * texture_width + s.left]);
+        for (int k = 0, u = s.ustart; k < s.w; ++k, u += s.step, dest += 4) {
             const int t = light[(u & 0xFFFF) >> 8];
             for (int c = 0; c < 3; ++c) {
                 int add = t - dim[c];
@@ -81,6 +107,57 @@ void add_light_spot(int x, int y, int size, int dim_b, int dim_g, int dim_r)
             }
         }
     }
+}
+
+void add_light_spot(int x, int y, int size, int dim_b, int dim_g, int dim_r)
+{
+#if defined(__SSE2__)
+    LightSpot s;
+    if (!clip_light_spot(x, y, size, s))
+        return;
+    // Per channel min(255, dest + max(0, t - dim)). A dim above 255 never adds; a
+    // negative one always adds t - dim, which is t and then -dim, both saturating
+    // (exact, as every partial sum is at least the true one's clamp). The fourth
+    // byte is dimmed by 255: it never changes.
+    const auto positive = [](int d) { return std::uint32_t(d < 0 ? 0 : d > 255 ? 255 : d); };
+    const auto negative = [](int d) { return std::uint32_t(d > 0 ? 0 : d < -255 ? 255 : -d); };
+    const __m128i dim = _mm_set1_epi32(std::int32_t(0xFF000000u | positive(dim_r) << 16 | positive(dim_g) << 8 |
+                                                    positive(dim_b)));
+    const __m128i boost = _mm_set1_epi32(std::int32_t(negative(dim_r) << 16 | negative(dim_g) << 8 | negative(dim_b)));
+    const bool boosted = (dim_b | dim_g | dim_r) < 0;
+    std::uint8_t* columns = LightSpotColumns;
+    const int w = s.w;
+    for (int k = 0, u = s.ustart; k < w; ++k, u += s.step)
+        columns[k] = std::uint8_t((u & 0xFFFF) >> 8);
+    for (int j = 0; j < s.h; ++j) {
+        const std::uint8_t* light = &LightTable[(((s.vstart + j * s.step) & 0xFFFF) >> 8) * 256];
+        Pixel* dest = &WorkTexture[(s.top + j) * texture_width + s.left];
+        int k = 0;
+        for (; k + 4 <= w; k += 4) {
+            // Four light values, each spread over its pixel's four bytes.
+            const std::uint32_t four = std::uint32_t(light[columns[k]]) | std::uint32_t(light[columns[k + 1]]) << 8 |
+                                       std::uint32_t(light[columns[k + 2]]) << 16 |
+                                       std::uint32_t(light[columns[k + 3]]) << 24;
+            __m128i t = _mm_cvtsi32_si128(std::int32_t(four));
+            t = _mm_unpacklo_epi8(t, t);
+            t = _mm_unpacklo_epi16(t, t);
+            auto* p = reinterpret_cast<__m128i*>(dest + k);
+            __m128i v = _mm_adds_epu8(_mm_loadu_si128(p), _mm_subs_epu8(t, dim));
+            if (boosted)
+                v = _mm_adds_epu8(v, boost);
+            _mm_storeu_si128(p, v);
+        }
+        for (; k < w; ++k) {
+            __m128i t = _mm_cvtsi32_si128(std::int32_t(light[columns[k]] * 0x01010101u));
+            __m128i v = _mm_adds_epu8(_mm_cvtsi32_si128(std::int32_t(dest[k])), _mm_subs_epu8(t, dim));
+            if (boosted)
+                v = _mm_adds_epu8(v, boost);
+            dest[k] = Pixel(_mm_cvtsi128_si32(v));
+        }
+    }
+#else
+    add_light_spot_reference(x, y, size, dim_b, dim_g, dim_r);
+#endif
 }
 
 namespace {
@@ -118,22 +195,79 @@ void blend_texture(std::uint8_t mode, const Pixel* source)
     }
 }
 
-void blur_texture(std::uint8_t passes)
+namespace {
+
+void black_texture_border()
 {
-    const int w = texture_width, h = texture_height, stride = texture_stride;
+    const int w = texture_width, h = texture_height;
     Pixel* dest = texture_destination;
     for (int x = 0; x < w; ++x)
         dest[x] = dest[(h - 1) * w + x] = 0;
     for (int y = 0; y < h; ++y)
         dest[y * w] = dest[y * w + w - 1] = 0;
+}
 
-    std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(dest);
+// The four bytes of a Pixel in the four 16-bit lanes of a 64-bit group.
+constexpr std::uint64_t spread_bytes(Pixel p)
+{
+    return (p & 0xFFull) | (p & 0xFF00ull) << 8 | (p & 0xFF0000ull) << 16 | (p & 0xFF000000ull) << 24;
+}
+
+constexpr Pixel gather_bytes(std::uint64_t lanes)
+{
+    return Pixel((lanes & 0xFF) | (lanes >> 8 & 0xFF00) | (lanes >> 16 & 0xFF0000) | (lanes >> 24 & 0xFF000000));
+}
+
+std::uint64_t BlurSums[max_texture_pixels];   // per pixel of a row: right + below + above, in 16-bit lanes
+
+} // namespace
+
+void blur_texture_reference(std::uint8_t passes)
+{
+    const int w = texture_width, h = texture_height, stride = texture_stride;
+    black_texture_border();
+    std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(texture_destination);
     for (int pass = 0; pass < passes; ++pass)
         for (int y = 1; y < h - 1; ++y) {
             std::uint8_t* row = bytes + y * stride;
             // Left and above already hold this pass's values: the blur runs in place.
             for (int i = 4; i < 4 * (w - 1); ++i)
                 row[i] = std::uint8_t((row[i - 4] + row[i + 4] + row[i + stride] + row[i - stride]) / 4);
+        }
+}
+
+void blur_texture(std::uint8_t passes)
+{
+    // The same sums as the reference. Of each pixel's four neighbours only the left
+    // one is this row's new value, so the other three are summed for the whole row
+    // first, several pixels at a time; what is left is one add and shift per pixel,
+    // all four bytes together in 16-bit lanes (a sum is at most 1020, and the shift's
+    // spill from the next lane lands in bits the mask drops).
+    const int w = texture_width, h = texture_height;
+    black_texture_border();
+    Pixel* pixels = texture_destination;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 1; y < h - 1; ++y) {
+            Pixel* row = pixels + y * w;
+            const Pixel* above = row - w;
+            const Pixel* below = row + w;
+            int x = 1;
+#if defined(__SSE2__)
+            for (; x + 2 <= w - 1; x += 2) {
+                const auto load2 = [](const Pixel* p) {
+                    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+                };
+                const __m128i sum = _mm_add_epi16(_mm_add_epi16(load2(row + x + 1), load2(below + x)), load2(above + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(BlurSums + x), sum);
+            }
+#endif
+            for (; x < w - 1; ++x)
+                BlurSums[x] = spread_bytes(row[x + 1]) + spread_bytes(below[x]) + spread_bytes(above[x]);
+            std::uint64_t left = spread_bytes(row[0]);
+            for (x = 1; x < w - 1; ++x) {
+                left = ((left + BlurSums[x]) >> 2) & 0x00FF00FF00FF00FFull;
+                row[x] = gather_bytes(left);
+            }
         }
 }
 
