@@ -1,7 +1,11 @@
-// --headless: no window, no audio device, no SDL_Init. A simulated clock moves on
-// with every presented frame, vertical-blank wait, count-down step and position
-// read; the music is rendered offline in lockstep with it, so positions are exact
-// and two runs give the same frames and the same sound.
+// --headless: no window, no audio device, no SDL_Init. The simulated clock keeps the
+// display's 60 Hz refresh grid: a vertical-blank wait moves it to the next refresh,
+// a present shows at once but waits for the next refresh when none has passed since
+// the previous present, a count-down step lasts one captured frame, and a busy wait
+// on the music position moves it on audio frame by audio frame. The music is
+// rendered offline in lockstep with it, so positions are exact and two runs give
+// the same frames and the same sound; --fps only chooses how often the screen is
+// sampled for --frames.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,13 +24,17 @@ namespace mirelo {
 
 namespace {
 
-// Simulated time in units of 1 / (44100 * fps) s: a video frame is 44100 units and
-// an audio frame fps units, both exact.
+// Simulated time in units of 1 / (44100 * 60 * fps) s, so that a refresh (44100 * fps
+// units), a captured frame (44100 * 60) and an audio frame (60 * fps) are all whole.
+// Even at 1000 fps a five-minute show is under 10^12 units.
 using SimTime = std::int64_t;
+constexpr int refresh_rate = 60;
 
-// A busy wait reads the position over and over; each read lets this much music
-// pass, so the wait ends. 10 frames (0.23 ms) is far below a row (57 ms).
-constexpr int frames_per_position_read = 10;
+// A scene reads the position once or twice a frame; only a loop that reads it more
+// often than this with nothing else in between is a busy wait, and from then on
+// each read lets one audio frame pass. So the wait ends at the very audio frame
+// whose row it waits for, and no music ever passes between two presents.
+constexpr int reads_before_busy_wait = 8;
 constexpr int render_chunk = 4096;
 
 class HeadlessBackend final : public StoppableBackend {
@@ -51,11 +59,11 @@ public:
     LockResult display_lock(ScreenLock* lock) override;
     void display_restore() override {}
     void display_unlock() override;
-    void display_wait_vertical_blank() override { advance(units_per_video_frame); }
+    void display_wait_vertical_blank() override;
     void display_measure_text(const char* text, int length, int* width, int* height) override;
     void display_draw_text(int x, int y, const char* text, int length, std::uint8_t grey) override;
 
-    std::uint32_t clock_ticks_ms() override { return std::uint32_t(now * 1000 / (std::int64_t(music_rate) * fps)); }
+    std::uint32_t clock_ticks_ms() override;
     int clock_utc_seconds() override { return 2; }
 
     void music_init() override { initialised = true; }
@@ -67,7 +75,7 @@ public:
     void music_free() override;
 
 private:
-    void advance(SimTime units);
+    void advance_to(SimTime until);
     void render_audio_to_now();
     void queue_due_presses();
     void arm_captures();
@@ -76,10 +84,13 @@ private:
 
     PlatformOptions options;
     int fps;
-    SimTime units_per_video_frame = music_rate;
+    SimTime units_per_second, units_per_refresh, units_per_sample, units_per_audio_frame;
     SimTime now = 0;
     long frames_written = 0;      // frame n shows the screen at time n / fps
     std::int64_t audio_frames = 0;
+    bool presented = false;       // a present has happened; it was in refresh last_present_refresh
+    SimTime last_present_refresh = 0;
+    int reads_in_a_row = 0;       // position reads with no other call of the core in between
 
     int bpp = 0;
     bool surface = false;
@@ -110,11 +121,15 @@ private:
 };
 
 HeadlessBackend::HeadlessBackend(const PlatformOptions& o, std::FILE* wav_file)
-    : options(o), fps(o.fps > 0 ? o.fps : 60), wav(wav_file)
+    : options(o), fps(o.fps > 0 ? o.fps : refresh_rate), wav(wav_file)
 {
+    units_per_second = SimTime(music_rate) * refresh_rate * fps;
+    units_per_refresh = SimTime(music_rate) * fps;
+    units_per_sample = SimTime(music_rate) * refresh_rate;
+    units_per_audio_frame = SimTime(refresh_rate) * fps;
     for (int i = 0; i < std::clamp(options.press_count, 0, max_scripted_presses); ++i) {
         const ScriptedPress& p = options.presses[i];
-        double at = std::max(0.0, p.seconds) * music_rate * fps;
+        double at = std::max(0.0, p.seconds) * double(units_per_second);
         presses.push_back({SimTime(std::llround(at)), p.key});
     }
     std::stable_sort(presses.begin(), presses.end(), [](const TimedPress& a, const TimedPress& b) { return a.at < b.at; });
@@ -132,13 +147,12 @@ HeadlessBackend::HeadlessBackend(const PlatformOptions& o, std::FILE* wav_file)
     queue_due_presses();
 }
 
-void HeadlessBackend::advance(SimTime units)
+void HeadlessBackend::advance_to(SimTime until)
 {
-    SimTime until = now + units;
     // Every boundary from now on (inclusive) to until (exclusive) sees the screen as
     // it is: nothing changes it in between.
     if (frames_on) {
-        for (; SimTime(frames_written) * units_per_video_frame < until; ++frames_written)
+        for (; SimTime(frames_written) * units_per_sample < until; ++frames_written)
             frames.submit(frames_written, screen.data(), screen_width * bytes_per_pixel(), bytes_per_pixel());
     }
     now = until;
@@ -150,7 +164,7 @@ void HeadlessBackend::advance(SimTime units)
 // volume change or a free takes effect exactly at the simulated moment it is made.
 void HeadlessBackend::render_audio_to_now()
 {
-    std::int64_t due = now / fps;
+    std::int64_t due = now / units_per_audio_frame;
     while (audio_frames < due) {
         int count = int(std::min<std::int64_t>(render_chunk, due - audio_frames));
         if (playing)
@@ -246,10 +260,17 @@ bool HeadlessBackend::display_create_surface()
     return true;
 }
 
+// The core writes the next picture between lock and unlock, straight into the
+// screen that the captures sample, so a present's pacing wait happens here, before
+// the new picture is in place.
 LockResult HeadlessBackend::display_lock(ScreenLock* lock)
 {
+    reads_in_a_row = 0;
     if (!surface || bpp == 0)
         return LockResult::failed;
+    SimTime refresh = now / units_per_refresh;
+    if (presented && refresh == last_present_refresh)
+        advance_to((refresh + 1) * units_per_refresh);
     lock->pixels = screen.data();
     lock->pitch = screen_width * bytes_per_pixel();
     lock->height = screen_height;
@@ -258,9 +279,24 @@ LockResult HeadlessBackend::display_lock(ScreenLock* lock)
 
 void HeadlessBackend::display_unlock()
 {
-    arm_captures();
+    reads_in_a_row = 0;
+    presented = true;
+    last_present_refresh = now / units_per_refresh;
+    // Armed only by the position reads: the capture is the first picture a scene drew
+    // after seeing its position, not whatever the pacing wait reached.
     write_armed_captures();
-    advance(units_per_video_frame);
+}
+
+void HeadlessBackend::display_wait_vertical_blank()
+{
+    reads_in_a_row = 0;
+    advance_to((now / units_per_refresh + 1) * units_per_refresh);
+}
+
+std::uint32_t HeadlessBackend::clock_ticks_ms()
+{
+    reads_in_a_row = 0;
+    return std::uint32_t(now * 1000 / units_per_second);
 }
 
 void HeadlessBackend::display_measure_text(const char* text, int length, int* width, int* height)
@@ -273,7 +309,8 @@ void HeadlessBackend::display_draw_text(int x, int y, const char* text, int leng
     if (surface && bpp)
         text_draw(screen.data(), screen_width * bytes_per_pixel(), bytes_per_pixel(), screen_width, screen_height,
                   x, y, text, length, grey);
-    advance(units_per_video_frame);   // each count-down step is a frame, so captures show it
+    reads_in_a_row = 0;
+    advance_to(now + units_per_sample);   // each count-down step is a captured frame, so captures show it
 }
 
 void HeadlessBackend::music_load(const std::uint8_t* image, std::size_t size)
@@ -286,10 +323,12 @@ void HeadlessBackend::music_load(const std::uint8_t* image, std::size_t size)
 
 std::uint32_t HeadlessBackend::music_position_raw()
 {
-    std::uint32_t raw = playing ? player.position() : position_nothing;
+    if (reads_in_a_row < reads_before_busy_wait)
+        ++reads_in_a_row;
+    else   // the next instant at which the position can change
+        advance_to((now / units_per_audio_frame + 1) * units_per_audio_frame);
     arm_captures();
-    advance(SimTime(frames_per_position_read) * fps);
-    return raw;
+    return playing ? player.position() : position_nothing;
 }
 
 void HeadlessBackend::music_free()
@@ -304,6 +343,13 @@ void HeadlessBackend::stop()
     if (stopped)
         return;
     stopped = true;
+    // The frames end with the one that holds the last instant, so the picture the
+    // run ended on is in them, and the sound lasts exactly as long as the frames.
+    // Without frames the sound ends at the last instant.
+    if (frames_on) {
+        const SimTime last_frame = (now + units_per_sample - 1) / units_per_sample;
+        advance_to((last_frame + 1) * units_per_sample);
+    }
     if (frames_on && !frames.finish())
         std::fprintf(stderr, "mirelo: some frames in %s could not be written\n", options.frames_dir);
     frames_on = false;
