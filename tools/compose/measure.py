@@ -42,7 +42,7 @@ SOFT = {
 MELODIC = {
     1: {0x01: 'sub bass', 0x03: 'sub bass 2', 0x08: 'pad', 0x09: 'pad 2', 0x0A: 'bridge',
         0x0B: 'bridge 2', 0x0C: 'stab major', 0x0D: 'stab minor', 0x0E: 'lead', 0x0F: 'lead 2',
-        0x10: 'pluck', 0x11: 'pluck 2'},
+        0x10: 'pluck'},
     2: {0x02: 'square strings', 0x04: 'triangle bass', 0x06: 'saw bass', 0x11: 'high strings',
         0x12: 'filtered strings', 0x13: 'high strings 2', 0x19: 'lead', 0x1E: 'pulse bass',
         0x1F: 'saw pad'},
@@ -192,8 +192,32 @@ def pitch_of(x):
     return RATE * k / (centre - span + i + off)
 
 
+def without_vibrato(data):
+    """The module with every instrument's automatic vibrato depth set to 0, so that
+    a note's centre pitch can be measured."""
+    data = bytearray(data)
+    at = 60 + int.from_bytes(data[60:64], 'little')
+    patterns = int.from_bytes(data[70:72], 'little')
+    instruments = int.from_bytes(data[72:74], 'little')
+    for _ in range(patterns):
+        at += int.from_bytes(data[at:at + 4], 'little') + int.from_bytes(data[at + 7:at + 9], 'little')
+    for _ in range(instruments):
+        size = int.from_bytes(data[at:at + 4], 'little')
+        samples = int.from_bytes(data[at + 27:at + 29], 'little')
+        if samples:
+            data[at + 237] = 0
+            sample_header = int.from_bytes(data[at + 29:at + 33], 'little')
+            lengths = [int.from_bytes(data[at + size + k * sample_header:at + size + k * sample_header + 4], 'little')
+                       for k in range(samples)]
+            at += size + samples * sample_header + sum(lengths)
+        else:
+            at += size
+    return bytes(data)
+
+
 def tuning(data, song):
     """Cents from equal temperament (A = 440) of every written (instrument, note)."""
+    data = without_vibrato(data)
     result = {}
     for ins, note in sorted(source_notes(song)):
         if ins not in MELODIC[song]:
@@ -204,12 +228,34 @@ def tuning(data, song):
         p.play_note(ins, note + 12)
         left, right = p.read(RATE // 2)
         tone = (left + right)[RATE // 10:]
-        f = pitch_of(tone)
-        if f is None:
-            continue
-        semis = 12 * np.log2(f / 440.0)
-        result[(ins, note)] = (f, 100 * (semis - round(semis)))
+        cents = octave_partials(tone, note % 12)
+        if cents is not None:
+            result[(ins, note)] = (None, cents)
     return result
+
+
+def octave_partials(x, pitch_class):
+    """The tuning of a tone, in cents from equal temperament: the magnitude-weighted
+    mean deviation of its spectral peaks that lie on the written pitch class
+    (the fundamental and its octaves). A chorus of detuned voices gives its
+    centre; fifths and thirds among the partials, which are not tempered, are
+    left out."""
+    n = len(x)
+    spectrum = np.abs(np.fft.rfft(x * np.hanning(n), 8 * n))
+    freqs = np.fft.rfftfreq(8 * n, 1 / RATE)
+    band = (freqs > 30) & (freqs < 6000)
+    floor = spectrum[band].max() * 0.05
+    peaks = np.nonzero(band[1:-1] & (spectrum[1:-1] > floor) & (spectrum[1:-1] >= spectrum[:-2])
+                       & (spectrum[1:-1] > spectrum[2:]))[0] + 1
+    total = weight = 0.0
+    for i in peaks:
+        a, b, c = spectrum[i - 1], spectrum[i], spectrum[i + 1]
+        f = freqs[i] + 0.5 * (a - c) / (a - 2 * b + c) * (freqs[1] - freqs[0])
+        semis = 12 * np.log2(f / 440.0) + 57
+        if round(semis) % 12 == pitch_class:
+            total += b * 100 * (semis - round(semis))
+            weight += b
+    return total / weight if weight else None
 
 
 def level_envelope(x, window):
@@ -224,7 +270,9 @@ def level_envelope(x, window):
 def note_endings(left, right, threshold_db=15, gap_ms=1.0):
     """Times (s) where an instrument's sound falls by more than `threshold_db`
     within `gap_ms`: the peak over the 20 ms before against the 20 ms starting
-    gap_ms later, counting only sound above -50 dBFS."""
+    gap_ms later, counting only sound above -50 dBFS and within 30 dB of the
+    instrument's loudest (the last steps of a release fading to nothing are not
+    a click)."""
     x = np.maximum(np.abs(left), np.abs(right))
     w = int(0.020 * RATE)
     gap = int(gap_ms * RATE / 1000)
@@ -234,7 +282,8 @@ def note_endings(left, right, threshold_db=15, gap_ms=1.0):
     idx = np.arange(w, n - w - gap, hop)
     before = peaks[idx]                   # the window ending at idx
     after = peaks[idx + gap + w]          # the window starting at idx + gap
-    hit = (before > 10 ** (-50 / 20)) & (before > after * 10 ** (threshold_db / 20))
+    audible = max(10 ** (-50 / 20), x.max() * 10 ** (-30 / 20))
+    hit = (before > audible) & (before > after * 10 ** (threshold_db / 20))
     times, last = [], -1
     for i in idx[hit]:
         if i - last > RATE // 20:
@@ -360,7 +409,7 @@ def main():
         bad = sorted(tun.items(), key=lambda kv: -abs(kv[1][1]))
         print('  tuning: %d notes, worst %s' % (len(tun), ', '.join(
             '%s %s %+.1f' % (MELODIC[song][ins], 'C-C#D-D#E-F-F#G-G#A-A#B-'[2 * (n % 12):2 * (n % 12) + 2] + str(n // 12), c)
-            for (ins, n), (f, c) in bad[:6])))
+            for (ins, n), (_, c) in bad[:6])))
         clicks = {}
         for ins, name in MELODIC[song].items():
             p = Player(data)
