@@ -65,7 +65,6 @@ inline std::uint8_t dissolve_threshold = 0;
 inline Pixel DissolveMap[frame_pixels];         // blue byte of each element is the pixel's dissolve key
 inline const Pixel BlackFrame[frame_pixels] = {};   // never written: the source of dissolves to black
 
-void build_dissolve_map();                     // precalculation: the second initialisation
 void crossfade_picture();
 void start_fade_ramp();
 void update_fade_ramp(std::int32_t rate_r, std::int32_t rate_g, std::int32_t rate_b);

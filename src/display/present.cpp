@@ -6,10 +6,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "data/halftone.h"
+#include "common/run_state.h"
 #include "display/display.h"
+#include "display/halftone.h"
 #include "display/packed.h"
-#include "shell/shell.h"
+#include "platform/platform.h"
 
 namespace mirelo {
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/run_state.h"
 #include "data/blob_sea_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {

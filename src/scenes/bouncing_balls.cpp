@@ -4,11 +4,11 @@
 // corners with a white flash at each cut, then circles the room on the balls' centre.
 #include <cmath>
 
+#include "common/run_state.h"
 #include "data/bouncing_balls_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {

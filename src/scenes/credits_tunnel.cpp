@@ -3,13 +3,13 @@
 // the 8 x 8 font, slide in from the right, wobble in front of it and slide out.
 #include <cmath>
 
+#include "common/run_state.h"
 #include "data/credits_tunnel_data.h"
 #include "data/font8x8.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/credits_tunnel_local.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {

@@ -5,11 +5,11 @@
 // rebuilt from formulas every frame.
 #include <cmath>
 
+#include "common/run_state.h"
 #include "data/fan_tunnel_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {

@@ -6,12 +6,12 @@
 // calls finale_run for single glimpse frames.
 #include <cmath>
 
+#include "common/run_state.h"
 #include "data/finale_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/finale.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {

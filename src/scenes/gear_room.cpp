@@ -3,12 +3,12 @@
 // gears sharing a shaft. Darkens to black over the last rows of order 10.
 #include <cmath>
 
+#include "common/run_state.h"
 #include "data/gear_room_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/gear_room_local.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {

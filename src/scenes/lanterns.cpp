@@ -6,12 +6,12 @@
 #include <cmath>
 #include <iterator>
 
+#include "common/run_state.h"
 #include "data/lanterns_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/end_pictures.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {

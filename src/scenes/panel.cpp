@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/run_state.h"
 #include "data/panel_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 
 namespace mirelo {
 

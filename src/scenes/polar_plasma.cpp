@@ -8,12 +8,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/run_state.h"
 #include "data/polar_plasma_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/finale.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {

@@ -2,12 +2,12 @@
 // camera orbits it, and every arm tip sprays a stream of short-lived orange sparks.
 #include <cmath>
 
+#include "common/run_state.h"
 #include "data/spike_star_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
 #include "scenes/spike_star_local.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {

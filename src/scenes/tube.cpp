@@ -3,11 +3,11 @@
 // from a camera orbiting it inside the textured sky sphere. Fades to black.
 #include <cmath>
 
+#include "common/run_state.h"
 #include "data/tube_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {

@@ -4,6 +4,7 @@
 
 #include "data/modules.h"
 #include "data/patches.h"
+#include "data/texture_scripts.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
@@ -81,6 +82,51 @@ bool start_up()
     build_presenter_tables();
     return true;
 }
+
+// ---------------------------------------------------------------- the precalculation
+// Each step that makes something also keeps the window alive and steps the count-down.
+
+void generate_texture(const std::int16_t* script, Pixel* destination)
+{
+    if (quit_requested)
+        return;
+    run_texture_script(script, destination);
+    dispatch_pending_messages();
+    show_loading_count();
+}
+
+void synthesize_module_samples(const std::uint32_t* offsets, std::uint8_t* image,
+                               const std::uint8_t* patches, int count)
+{
+    for (int p = 0; p < count; ++p) {
+        const std::uint8_t* patch = patches + p * patch_size;
+        const int length = patch_length(patch);
+        // After a quit the loop still runs to its end, so the count-down finishes at
+        // once; the slots then hold whatever MixBuffer held and are never played.
+        if (quit_requested == 0)
+            render_patch(patch);
+        encode_sample_slot(length);
+        std::uint8_t* slot = image + offsets[p];
+        for (int j = 0; j <= length; ++j) {
+            const auto word = static_cast<std::uint16_t>(MixBuffer[j]);
+            slot[2 * j] = static_cast<std::uint8_t>(word);
+            slot[2 * j + 1] = static_cast<std::uint8_t>(word >> 8);
+        }
+        dispatch_pending_messages();
+        show_loading_count();
+    }
+}
+
+namespace {
+
+// The dissolve's keys: one script over the whole frame.
+void build_dissolve_map()
+{
+    set_texture_size(frame_width, frame_height);
+    generate_texture(DissolveMapScript, DissolveMap);
+}
+
+} // namespace
 
 void precalculate()
 {

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/shell.h"
 #include "texture/texture_local.h"
 
 namespace mirelo {
@@ -426,15 +425,6 @@ void run_texture_script(const std::int16_t* script, Pixel* destination)
         }
         w += texture_op_operands[std::size_t(opcode)];
     }
-}
-
-void generate_texture(const std::int16_t* script, Pixel* destination)
-{
-    if (quit_requested)
-        return;
-    run_texture_script(script, destination);
-    dispatch_pending_messages();
-    show_loading_count();
 }
 
 } // namespace mirelo
