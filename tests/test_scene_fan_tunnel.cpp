@@ -109,6 +109,7 @@ struct FanTunnel : ::testing::Test {
         start_up();
         precalculate();
         TestBackend& backend = test_backend_install();
+        reset_run_state();
         start_up();
         timer_enabled = 1;
         blend_enabled = 0;
@@ -139,11 +140,7 @@ struct FanTunnel : ::testing::Test {
         backend.on_lock = nullptr;
     }
 
-    static void TearDownTestSuite()
-    {
-        timer_enabled = 0;
-        blend_enabled = 1;
-    }
+    static void TearDownTestSuite() { reset_run_state(); }
 };
 
 TEST_F(FanTunnel, EndsAfterShowingTheFrameThatPasses1917)

@@ -36,12 +36,6 @@ struct Finale : SceneTest<Frame> {
                               VertexColours[figure_first * 3], VertexColours[figure_last * 3],
                               positions[std::min(frames.size(), positions.size() - 1)]}; }
 
-    void TearDown() override
-    {
-        SceneTest::TearDown();
-        quit_requested = 0;
-    }
-
     void run(std::vector<int> script, std::uint32_t ms_per_frame = 0)
     {
         play(finale_run, std::move(script), ms_per_frame, 50);

@@ -46,11 +46,10 @@ struct PolarPlasma : ::testing::Test {
     void SetUp() override
     {
         backend = &test_backend_install();
+        reset_run_state();
         start_up();
-        quit_requested = 0;
         timer_enabled = 1;
         blend_enabled = 0;
-        presentation_suppressed = 0;
         glimpse_counter = 36;
         backend->on_lock = [this](TestBackend&) {
             frames.push_back({std::vector<Pixel>(WorkFrame, WorkFrame + frame_pixels), SceneTime, anim_time,
@@ -61,9 +60,7 @@ struct PolarPlasma : ::testing::Test {
     void TearDown() override
     {
         music_free();
-        timer_enabled = 0;
-        blend_enabled = 1;
-        quit_requested = 0;
+        reset_run_state();
     }
 
     // The music position of each frame (by presents so far); the last one repeats.

@@ -21,6 +21,7 @@ inline std::int32_t music_volume = 75;          // 0..100 in steps of 5; outlive
 inline std::int32_t blend_enabled = 1;          // M flips the low bit; the presenter blends only at exactly 1
 inline std::uint8_t halftone_enabled = 0;       // Z flips it; the presenter then writes dots
 inline std::int32_t scene_parameter = 50;       // the near limit of draw_object; set by wait_for_music
+inline std::uint8_t presentation_suppressed = 0; // 1 while the precalculation runs a scene unseen: present_frame shows nothing
 
 // ---------------------------------------------------------------- music clock and scene timer
 
@@ -48,6 +49,7 @@ inline void reset_run_state()
     blend_enabled = 1;
     halftone_enabled = 0;
     scene_parameter = 50;
+    presentation_suppressed = 0;
     scene_timer_start = 0.0f;
     SceneTime = 0.0f;
     anim_time = 0.0f;

@@ -39,7 +39,7 @@ void set_render_target(RenderTarget& target);
 
 // ---------------------------------------------------------------- presenter
 
-inline std::uint8_t presentation_suppressed = 0;
+// presentation_suppressed, blend_enabled, halftone_enabled and screen_bpp: common/run_state.h.
 inline Pixel fade_colour = 0;                   // added (mode 1) or subtracted (mode 2) by present_frame
 
 inline std::uint8_t LumR[256], LumG[256], LumB[256];    // lum_r, lum_g, lum_b
