@@ -2,6 +2,8 @@
 // inside an additive shell, among eight swelling barrels between two rippling water
 // planes that fade into the sky with distance. Cross-fades in from the bouncing
 // balls and dissolves to black.
+#include "scenes/blob_sea.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -33,7 +35,7 @@ constexpr int sea_scene_face_count = first_shell_face + blob_count * sphere_face
 
 constexpr int crossfade_end = music_position_of(14, 0);
 constexpr int dissolve_after = music_position_of(15, 95);
-constexpr int blob_sea_end = music_position_of(15, 127);
+constexpr int blob_sea_end = blob_sea_cue.end;
 
 constexpr double wave_rate = 0.14285715;    // a seventh, as a single: one ripple every 28 SceneTime units
 

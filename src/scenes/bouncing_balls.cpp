@@ -2,6 +2,8 @@
 // other about inside a closed room. A coloured light inside each ball glows through
 // its openings and tints the walls by distance. The camera first cuts between fixed
 // corners with a white flash at each cut, then circles the room on the balls' centre.
+#include "scenes/bouncing_balls.h"
+
 #include <cmath>
 
 #include "common/run_state.h"
@@ -33,7 +35,7 @@ constexpr std::int32_t light_sprite_size = 800;
 constexpr Pixel LightSubtract[ball_count] = {0xFFFF00, 0xFF00FF, 0x00FFFF};   // blue, green, red glows
 
 constexpr int circling_from = music_position_of(12, 0);
-constexpr int scene_end = music_position_of(13, 95);
+constexpr int scene_end = bouncing_balls_cue.end;
 constexpr int CameraCutPositions[6] = {2911, 2917, 2923, 2927, 2933, 2937};
 int camera_cut_count = 0;                // cuts whose flash has fired; never reset
 

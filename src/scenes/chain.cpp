@@ -2,6 +2,8 @@
 // links lit by a glow mapped through their normals, the whole picture repeated far
 // behind as a sideways-drifting echo. Cross-fades in from the spike star and
 // dissolves to black.
+#include "scenes/chain.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -28,7 +30,7 @@ static_assert(backdrop_vertex_count + link_vertices_total == chain_vertex_count)
 constexpr std::int32_t echo_z = -5000;
 constexpr int crossfade_end = music_position_of(12, 0);       // order 11's last 32 rows fade in
 constexpr int dissolve_from = music_position_of(13, 80);
-constexpr int chain_end = music_position_of(13, 111);
+constexpr int chain_end = chain_cue.end;
 
 struct LinkPlacement {
     float angle_y;                                   // every other link a quarter turn about the axis

@@ -1,6 +1,8 @@
 // Scene 3: the camera flies down a stone tunnel that fades into darkness, sways,
 // turns round and flies back, while the credits, one small cube per lit pixel of
 // the 8 x 8 font, slide in from the right, wobble in front of it and slide out.
+#include "scenes/credits_tunnel.h"
+
 #include <cmath>
 
 #include "common/run_state.h"
@@ -46,7 +48,7 @@ constexpr StageChange StageChanges[6] = {
     {2047, 95000.0f},   // order 8 row 0: "BRENDLIX"
     {2111, 150000.0f},  // order 8 row 64: "TAVOROSK"
 };
-constexpr int fade_position = 2143, end_position = 2175;
+constexpr int fade_position = 2143, end_position = credits_tunnel_cue.end;
 constexpr int turned_round_stage = 4;        // the camera looks back down the tunnel from here on
 
 float word_start = 0.0f;

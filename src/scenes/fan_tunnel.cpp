@@ -3,6 +3,8 @@
 // turning with the music; later a wavy floor strip slides in, and four orange
 // flashes close the scene. Everything but the textures and the wall's faces is
 // rebuilt from formulas every frame.
+#include "scenes/fan_tunnel.h"
+
 #include <cmath>
 
 #include "common/run_state.h"
@@ -37,7 +39,7 @@ static_assert(first_floor_vertex == 511 && fan_tunnel_vertex_count == 679);
 constexpr int spin_start = music_position_of(4, 96);      // 1120: the fans start to turn
 constexpr int spin_steady = spin_start + 32;             // past order 4's last row: the angle grows with time
 constexpr int floor_start = music_position_of(5, 88);     // 1368: the floor begins to slide in
-constexpr int fan_tunnel_end = music_position_of(7, 125); // 1917: ends once the music is past it
+constexpr int fan_tunnel_end = fan_tunnel_cue.end;     // 1917: ends once the music is past it
 
 // The fans' angle over their first 32 rows, a step every row or so.
 constexpr float SpinTable[32] = {2,  3,  4,  4,  5,  6,  7,  7,  8,  9,  10, 10, 11, 12, 13, 13,

@@ -38,7 +38,7 @@ constexpr int stretch_after = music_position_of(23, 95);        // 5983
 constexpr int lift_after = music_position_of(23, 119);          // 6007
 constexpr int whiten_after = 6023;                              // no row of order 23 passes it: from order 24 on
 constexpr int freeze_from = music_position_of(24, 0);           // 6144
-constexpr int finale_end = music_position_of(24, 125);          // 6269
+constexpr int finale_end = finale_cue.end;                    // 6269
 constexpr int wrapped_below = music_position_of(1, 0);          // the module started over
 
 MeshVertex FinaleVertices[max_finale_vertices];

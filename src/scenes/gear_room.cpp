@@ -1,6 +1,8 @@
 // Scene 9, the third of the second part: the viewer floats inside a closed textured
 // room and looks around while nine toothed gears turn on square shafts, pairs of
 // gears sharing a shaft. Darkens to black over the last rows of order 10.
+#include "scenes/gear_room.h"
+
 #include <cmath>
 
 #include "common/run_state.h"
@@ -45,7 +47,7 @@ constexpr float slice_offsets[2][2] = {{0.0f, 1.3f}, {1.3f, 0.0f}};
 static_assert(slice_offsets[1][0] == slice_offsets[0][1] && slice_offsets[1][1] == slice_offsets[0][0]);
 
 constexpr int darken_after = music_position_of(10, 89);
-constexpr int gear_room_end = music_position_of(10, 127);
+constexpr int gear_room_end = gear_room_cue.end;
 
 FaceStyle GearRoomStyles[gear_room_face_count];
 FaceValue GearRoomValues[gear_room_face_count];

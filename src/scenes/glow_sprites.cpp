@@ -1,6 +1,8 @@
 // Scene 1: glow sprites circling near the centre, fed back into themselves every
 // frame through a zoom whose taps rotate the colour channels, so that each sprite
 // leaves an expanding trail that changes colour as it grows.
+#include "scenes/glow_sprites.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -114,7 +116,7 @@ void glow_sprites_run()
         subtract_from_every_byte(SceneFrame, fade);
         blur_frame(1, WorkFrame);
         present_frame(1, 0);
-        if (p > 567 || quit_requested)
+        if (p > glow_sprites_cue.end || quit_requested)
             return;
     }
 }

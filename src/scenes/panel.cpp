@@ -1,5 +1,7 @@
 // Scene 2: the last picture of scene 1 wrapped around a flat slab that turns away
 // and recedes from a camera rolling and circling it over black.
+#include "scenes/panel.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -87,7 +89,7 @@ void panel_run()
                     PanelStyles, PanelValues, nullptr);
         update_fade_ramp(10, 10, 10);
         present_frame(1, 0);
-        if (p > 575 || quit_requested)
+        if (p > panel_cue.end || quit_requested)
             return;
     }
 }

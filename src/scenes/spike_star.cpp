@@ -1,5 +1,7 @@
 // Scene 4: a star of fourteen tapered arms sways inside a sky sphere while the
 // camera orbits it, and every arm tip sprays a stream of short-lived orange sparks.
+#include "scenes/spike_star.h"
+
 #include <cmath>
 
 #include "common/run_state.h"
@@ -26,7 +28,7 @@ constexpr int star_vertices = star_arm_count * points_per_arm;                  
 constexpr int star_faces = star_arm_count * (rings_per_arm - 1) * (points_per_ring - 1) * 2;  // 1344
 
 constexpr int last_spawn_position = 2816;   // order 11 row 0: the streams dry up
-constexpr int end_position = 2911;          // order 11 row 95
+constexpr int end_position = spike_star_cue.end;
 
 MeshVertex StarRestVertices[star_vertices];
 MeshVertex StarVertices[star_vertices];

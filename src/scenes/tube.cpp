@@ -1,6 +1,8 @@
 // Scene 12: a long knobbed tube with closed ends, breathing in waves along its length
 // and twisting back and forth about it, lit through a glow on its normals, seen
 // from a camera orbiting it inside the textured sky sphere. Fades to black.
+#include "scenes/tube.h"
+
 #include <cmath>
 
 #include "common/run_state.h"
@@ -21,7 +23,7 @@ constexpr int tube_vertex_count = tube_rows * tube_columns;    // 561
 constexpr int tube_face_count = 1024;
 
 constexpr int fade_after = music_position_of(17, 95);
-constexpr int tube_end = music_position_of(17, 119);
+constexpr int tube_end = tube_cue.end;
 
 MeshVertex TubeVertices[tube_vertex_count];      // rebuilt every frame; row i, column j is 17 i + j
 TexCoord TubeTexCoords[tube_vertex_count];

@@ -177,25 +177,25 @@ void play_first_part()
     start_music(Module1Image, std::uint32_t(module1_image_size));
 
     set_render_target(SceneTarget);
-    wait_for_music(music_position_of(0, 0), 0);
+    wait_for_music(glow_sprites_cue.start, glow_sprites_cue.near_limit);
     glow_sprites_run();
     set_render_target(WorkTarget);
 
-    wait_for_music(music_position_of(2, 56), 20);
+    wait_for_music(panel_cue.start, panel_cue.near_limit);
     panel_run();
 
     screen_centre_x = 160;          // the panel leaves the projection centre moved
-    wait_for_music(music_position_of(3, 0), 50);
+    wait_for_music(credits_tunnel_cue.start, credits_tunnel_cue.near_limit);
     credits_tunnel_run();
 
     first_face = 0;                 // the credits leave first_face moved
-    wait_for_music(music_position_of(9, 0), 50);
+    wait_for_music(spike_star_cue.start, spike_star_cue.near_limit);
     spike_star_run();
 
-    wait_for_music(music_position_of(11, 96), 50);
+    wait_for_music(chain_cue.start, chain_cue.near_limit);
     chain_run();
 
-    wait_for_music(music_position_of(13, 112), 150);
+    wait_for_music(column_cue.start, column_cue.near_limit);
     column_run();
 }
 
@@ -213,21 +213,21 @@ void between_the_parts()
 
 void play_second_part()
 {
-    wait_for_music(music_position_of(0, 0), 50);
+    wait_for_music(lanterns_cue.start, lanterns_cue.near_limit);
     lanterns_run();
-    wait_for_music(music_position_of(4, 0), 50);
+    wait_for_music(fan_tunnel_cue.start, fan_tunnel_cue.near_limit);
     fan_tunnel_run();
-    wait_for_music(music_position_of(7, 125), 70);
+    wait_for_music(gear_room_cue.start, gear_room_cue.near_limit);
     gear_room_run();
-    wait_for_music(music_position_of(11, 0), 80);
+    wait_for_music(bouncing_balls_cue.start, bouncing_balls_cue.near_limit);
     bouncing_balls_run();
-    wait_for_music(music_position_of(13, 96), 60);
+    wait_for_music(blob_sea_cue.start, blob_sea_cue.near_limit);
     blob_sea_run();
-    wait_for_music(music_position_of(16, 0), 50);
+    wait_for_music(tube_cue.start, tube_cue.near_limit);
     tube_run();
-    wait_for_music(music_position_of(17, 120), 50);
+    wait_for_music(polar_plasma_cue.start, polar_plasma_cue.near_limit);
     polar_plasma_run();
-    wait_for_music(music_position_of(20, 0), 50);
+    wait_for_music(finale_cue.start, finale_cue.near_limit);
     finale_run();
 }
 
