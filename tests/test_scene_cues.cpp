@@ -23,8 +23,9 @@ TEST(SceneCues, FollowTheShowInOrder)
         EXPECT_EQ(cue.module, i < 6 ? 1 : 2) << "six scenes to the first module, eight to the second";
         EXPECT_LT(cue.start, cue.end);
         EXPECT_LT(cue.end & 255, 128) << "rows of an order run 0..127";
-        if (i > 0 && SceneCues[i - 1].module == cue.module)
+        if (i > 0 && SceneCues[i - 1].module == cue.module) {
             EXPECT_LE(SceneCues[i - 1].end, cue.start) << "overlaps " << SceneCues[i - 1].name;
+        }
     }
 }
 
