@@ -63,3 +63,4 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+-include web/web.mk

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -16,21 +17,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Layers = std::map<std::string, int>;   // folder under src/ -> layer
+struct Layers {
+    std::map<std::string, int> of_folder;   // folder under src/ -> layer
+    std::set<std::string> entry_points;     // "src/shell/main.cpp": above every layer
+};
 
-// The rows "| N | `src/FOLDER` | ... |" of the README's "## Layout" section.
+// The rows "| N | `src/FOLDER` | ... |" of the README's "## Layout" section, and the
+// files its line on entry points names.
 Layers read_layer_table(const std::string& readme)
 {
     std::ifstream in(readme);
     Layers layers;
-    bool in_layout = false;
+    bool in_layout = false, in_entries = false;
     const std::regex row(R"(^\|\s*(\d+)\s*\|\s*`src/([a-z0-9_]+)`\s*\|)");
+    const std::regex path(R"(`(src/[^`]+\.cpp)`)");
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("## ", 0) == 0)
             in_layout = line == "## Layout";
         std::smatch m;
         if (in_layout && std::regex_search(line, m, row))
-            layers[m[2]] = std::stoi(m[1]);
+            layers.of_folder[m[2]] = std::stoi(m[1]);
+        in_entries = in_layout && (line.find("entry points") != std::string::npos || (in_entries && !line.empty()));
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), path); in_entries && it != std::sregex_iterator();
+             ++it)
+            layers.entry_points.insert((*it)[1]);
     }
     return layers;
 }
@@ -45,14 +55,15 @@ std::string upward_includes(const fs::path& src, const Layers& layers)
         if (!folder.is_directory())
             continue;
         const std::string name = folder.path().filename().string();
-        const auto own = layers.find(name);
-        if (own == layers.end()) {
+        const auto own = layers.of_folder.find(name);
+        if (own == layers.of_folder.end()) {
             faults << "src/" << name << " has no row in the README's layer table\n";
             continue;
         }
         for (const fs::directory_entry& file : fs::recursive_directory_iterator(folder.path())) {
             const std::string ext = file.path().extension().string();
-            if (!file.is_regular_file() || (ext != ".h" && ext != ".cpp"))
+            const std::string shown = fs::relative(file.path(), src.parent_path()).string();
+            if (!file.is_regular_file() || (ext != ".h" && ext != ".cpp") || layers.entry_points.count(shown))
                 continue;
             std::ifstream in(file.path());
             int number = 0;
@@ -61,11 +72,10 @@ std::string upward_includes(const fs::path& src, const Layers& layers)
                 std::smatch m;
                 if (!std::regex_search(line, m, include) || m[1] == name)
                     continue;
-                const auto other = layers.find(m[1]);
-                if (other == layers.end() || other->second >= own->second)
-                    faults << fs::relative(file.path(), src.parent_path()).string() << ":" << number << " (layer "
-                           << own->second << ") includes " << m[1] << "/ ("
-                           << (other == layers.end() ? "no layer" : "layer " + std::to_string(other->second))
+                const auto other = layers.of_folder.find(m[1]);
+                if (other == layers.of_folder.end() || other->second >= own->second)
+                    faults << shown << ":" << number << " (layer " << own->second << ") includes " << m[1] << "/ ("
+                           << (other == layers.of_folder.end() ? "no layer" : "layer " + std::to_string(other->second))
                            << ")\n";
             }
         }
@@ -77,12 +87,14 @@ TEST(Layers, EveryIncludeGoesToItsOwnFolderOrALowerLayer)
 {
     const fs::path source = MIRELO_SOURCE_DIR;
     const Layers layers = read_layer_table((source / "README.md").string());
-    ASSERT_GE(layers.size(), 9u) << "the README's layout section has lost its layer table";
+    ASSERT_GE(layers.of_folder.size(), 9u) << "the README's layout section has lost its layer table";
+    EXPECT_TRUE(layers.entry_points.count("src/shell/main.cpp")) << "the README names no entry points";
     EXPECT_EQ(upward_includes(source / "src", layers), "");
 }
 
 // The check itself, on a small tree: an upward include, a sideways one, an unknown
-// folder and an unlisted folder are named; downward and own-folder includes pass.
+// folder and an unlisted folder are named; downward and own-folder includes, and an
+// entry point's, pass.
 TEST(Layers, TheCheckNamesWhatBreaksTheRule)
 {
     const fs::path root = fs::path(testing::TempDir()) / ("layers_" + std::to_string(::getpid()));
@@ -98,7 +110,8 @@ TEST(Layers, TheCheckNamesWhatBreaksTheRule)
     write("src/twin/twin.h", "");
     write("src/high/high.h", "#include \"mid/mid.h\"\n");
     write("src/extra/extra.h", "");
-    const Layers layers = {{"low", 0}, {"mid", 1}, {"twin", 1}, {"high", 2}};
+    write("src/low/main.cpp", "#include \"high/high.h\"\n");
+    const Layers layers = {{{"low", 0}, {"mid", 1}, {"twin", 1}, {"high", 2}}, {"src/low/main.cpp"}};
     const std::string faults = upward_includes(root / "src", layers);
     fs::remove_all(root);
     for (const char* expected : {"src/mid/up.cpp:2 (layer 1) includes high/ (layer 2)",
