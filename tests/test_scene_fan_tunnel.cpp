@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "display/display.h"
@@ -20,7 +21,7 @@ using namespace mirelo;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr int vertices = 679;
 constexpr int first_blade = 231, first_floor = 511;
 constexpr std::uint32_t ms_per_frame = 50;        // about one row of the music a frame

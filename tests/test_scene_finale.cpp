@@ -4,6 +4,8 @@
 // VertexColours, the view, the frame and its depth) and at the frames it presents.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "scene_test.h"
 
 #include <cmath>
@@ -19,7 +21,7 @@ using namespace mirelo;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr int figure_first = 910, figure_last = 1701;
 constexpr int upper_funnel_top = 808;       // group 4, ring 0, point 0: (4000, -4500 U, 0)
 

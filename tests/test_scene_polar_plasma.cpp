@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "data/polar_plasma_data.h"
@@ -18,7 +19,7 @@ using namespace mirelo;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr int centre_x[8] = {-20, 340, 340, -20, 160, -20, 340, 160};
 constexpr int centre_y[8] = {-20, -20, 220, 220, -20, 100, 100, 220};
 constexpr int start_offsets[8] = {230, 430, 330, 540, 120, 300, 500, 100};

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "common/run_state.h"
 #include "data/blob_sea_data.h"
@@ -18,7 +19,7 @@ namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int sea_side = 16, sea_vertex_count = 2 * sea_side * sea_side;            // 512
 constexpr int column_count = 8, column_rings = 4, column_points = 9;

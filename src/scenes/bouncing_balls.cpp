@@ -5,6 +5,7 @@
 #include "scenes/bouncing_balls.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "common/run_state.h"
 #include "data/bouncing_balls_data.h"
@@ -17,7 +18,7 @@ namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int room_vertex_count = 294;                           // build_cube_grid_vertices
 constexpr int sphere_point_count = 259;                          // level 3, welded, with the zero tail

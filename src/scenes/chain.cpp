@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "common/run_state.h"
 #include "data/chain_data.h"
@@ -18,7 +19,7 @@ namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int backdrop_vertex_count = 121, chain_vertex_count = 1549;
 constexpr int backdrop_face_count = 200, chain_face_count = 2504;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 
 #include "common/run_state.h"
 #include "data/column_data.h"
@@ -17,7 +18,7 @@ namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int column_rings = 7, column_points = 17;            // a 7 x 17 grid
 constexpr int levels = 6, sides = 4;                            // 24 discs, 24 cones

@@ -4,6 +4,7 @@
 #include "scenes/credits_tunnel.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "common/run_state.h"
 #include "data/credits_tunnel_data.h"
@@ -29,7 +30,7 @@ int credits_stage = 0;
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 MeshVertex CreditsWorldVertices[credits_max_vertices];   // what transform_vertices reads each frame
 TexCoord CreditsTexCoords[credits_max_vertices];

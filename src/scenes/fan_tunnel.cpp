@@ -6,6 +6,7 @@
 #include "scenes/fan_tunnel.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "common/run_state.h"
 #include "data/fan_tunnel_data.h"
@@ -18,7 +19,7 @@ namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 // Grids in vertex order: the wall, 6 blades (fan 0 then fan 1), 2 hubs, 2 duct rings, the floor.
 constexpr int wall_rings = 21, wall_points = 11;

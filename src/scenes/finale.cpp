@@ -5,6 +5,7 @@
 // then everything freezes and the picture fades to white. The polar plasma also
 // calls finale_run for single glimpse frames.
 #include <cmath>
+#include <numbers>
 
 #include "common/run_state.h"
 #include "data/finale_data.h"
@@ -18,7 +19,7 @@ namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int max_finale_vertices = 8000, max_finale_faces = 6000;
 constexpr int spike_count = 8, spike_rings = 10, spike_points = 5;

@@ -4,6 +4,7 @@
 #include "scenes/gear_room.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "common/run_state.h"
 #include "data/gear_room_data.h"
@@ -21,7 +22,7 @@ MeshFace GearRoomFaces[gear_room_face_count];
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int gear_slices = 17, slice_points = 3;      // slice 16 closes the last tooth
 constexpr int gear_layer_vertices = gear_slices * slice_points;                 // 51

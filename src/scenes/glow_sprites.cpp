@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "common/run_state.h"
 #include "data/glow_sprites_data.h"
@@ -53,7 +54,7 @@ void draw_particles()
 {
     for (int i = 0; i < particle_count; ++i) {
         // One turn of a every 180 angle units.
-        const double a = double(particle_angle[i]) * 3.141592653589793 * 0.011111111111111112;
+        const double a = double(particle_angle[i]) * std::numbers::pi * 0.011111111111111112;
         const std::int32_t y = truncate_to_int(double(particle_y[i]) + 12.0 * std::cos(a));
         const std::int32_t x = truncate_to_int(double(particle_x[i]) + 12.0 * std::sin(a));
         draw_sprite(x, y, 23, 30, 0x502000, FlareMap);

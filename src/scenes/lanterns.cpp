@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <numbers>
 
 #include "common/run_state.h"
 #include "data/lanterns_data.h"
@@ -20,7 +21,7 @@ namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int ring_count = 33, ring_points = 9;                 // every lantern and the floor: 33 x 9
 constexpr int grid_vertices = ring_count * ring_points;         // 297

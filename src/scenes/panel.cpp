@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "common/run_state.h"
 #include "data/panel_data.h"
@@ -15,7 +16,7 @@ namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 // Point i of the closed cross-section at x: the rectangle (+-288, +-56) walked from
 // 45 degrees in quarter turns, then turned a quarter about z so the slab's length runs along y.

@@ -6,6 +6,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <numbers>
 #endif
 #include <cmath>
 #include <cstring>
@@ -22,7 +23,7 @@ namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr int layer_count = 8;
 constexpr int glimpse_count = 12;
 constexpr int glimpse_base = music_position_of(19, 0);

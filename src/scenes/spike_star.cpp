@@ -3,6 +3,7 @@
 #include "scenes/spike_star.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "common/run_state.h"
 #include "data/spike_star_data.h"
@@ -20,7 +21,7 @@ Spark Sparks[spark_count];
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 constexpr int rings_per_arm = 9, points_per_ring = 7;
 constexpr int points_per_arm = rings_per_arm * points_per_ring;

@@ -4,6 +4,7 @@
 #include "scenes/tube.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "common/run_state.h"
 #include "data/tube_data.h"
@@ -16,7 +17,7 @@ namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int tube_rows = 33, tube_columns = 17;
 constexpr int tube_vertex_count = tube_rows * tube_columns;    // 561

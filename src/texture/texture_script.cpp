@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "texture/texture_local.h"
 
@@ -12,7 +13,7 @@ namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // Scripts are fixed data; a zero modulus is a fault in them, found at the first run.
 void check_modulus(const char* operation, int value)
