@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/blob_sea_data.h"
-#include "data/texture_ops.h"
+#include "texture/texture_ops.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"

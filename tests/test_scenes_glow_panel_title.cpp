@@ -409,7 +409,7 @@ TEST_F(Scenes, EndPictureSeedFollowsTheSecondsOfTheClock)
     for (const auto& c : cases) {
         backend->utc_seconds = c.seconds;
         build_end_pictures();
-        EXPECT_EQ(EndPictureScript[0], c.seed) << c.seconds << " s";
+        EXPECT_EQ(end_picture_seed, c.seed) << c.seconds << " s";
         if (c.seconds == 0)
             picture_at_0.assign(EndPicture, EndPicture + frame_pixels);
         if (c.seconds == 2)

@@ -436,7 +436,31 @@ TEST_F(Texture, RandomWalksDrawTheirIndexColours)
 TEST_F(Texture, DissolveMapScriptIsTheStoredWords)
 {
     const std::int16_t words[18] = {100, 1, 300, 15, 255, 1, 4, 0, 0, 12, 1, 200, 20, 255, 1, 13, 0, 0};
-    EXPECT_EQ(std::memcmp(DissolveMapScript, words, sizeof words), 0);
+    ASSERT_EQ(DissolveMapScript.size(), std::size(words));
+    EXPECT_EQ(std::memcmp(DissolveMapScript.data(), words, sizeof words), 0);
+}
+
+// The check every script passes at compile time: the first word that breaks the form.
+TEST(TextureScriptForm, NamesTheFirstMalformedWord)
+{
+    namespace op = texture_op;
+    struct Case {
+        const char* what;
+        std::vector<std::int16_t> words;
+        long malformed;
+    } const cases[] = {
+        {"seed and end", {7, op::end}, -1},
+        {"every opcode with its operands", {7, op::plasma, 1, 2, 3, 4, op::invert, op::hsv_adjust, 0, 0, 0, op::end}, -1},
+        {"only a seed", {7}, 1},
+        {"no end after the last operation", {7, op::invert, op::save}, 2},
+        {"a word after the end (a declared length one too long)", {7, op::blur, 1, op::end, 0}, 4},
+        {"operands run into the last word", {7, op::mirror4, 1, op::end}, 1},
+        {"operands past the end", {7, op::light_spots, 1, 2}, 1},
+        {"an unknown opcode", {7, op::invert, op::count, op::end}, 2},
+        {"a negative opcode", {7, -1, op::end}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(malformed_word(c.words.data(), c.words.size()), c.malformed) << c.what;
 }
 
 TEST_F(Texture, ScriptStartsFromClearedBuffers)

@@ -2,6 +2,7 @@
 // 800 x 600 one) showing the 800 x 600 screen letterboxed, keys and closes as
 // messages, frames paced to --fps, the music heard through SDL audio.
 #include <SDL.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +22,18 @@ namespace mirelo {
 namespace {
 
 constexpr int vertical_blank_rate = 60;   // the rate the original's display ran at
+
+// Tick n of a grid of rate ticks a second starts at the first nanosecond t with
+// t * rate >= n * 10^9, so the grid never drifts from whole seconds.
+constexpr std::int64_t grid_tick(std::int64_t ns, int rate) { return ns * rate / 1000000000; }
+constexpr std::int64_t grid_time(std::int64_t tick, int rate) { return (tick * 1000000000 + rate - 1) / rate; }
+
+std::int64_t monotonic_ns()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 class SdlBackend final : public StoppableBackend {
 public:
@@ -63,8 +76,9 @@ private:
     void pump_events();
     void translate(const SDL_Event& e);
     void show_screen();                 // uploads the buffer and presents it
-    void wait_until(std::uint64_t counter);
-    void pace_frame();
+    std::int64_t now_ns() const;
+    void wait_until(std::int64_t due_ns);
+    void pace_present();
     int bytes_per_pixel() const { return bpp / 8; }
 
     PlatformOptions options;
@@ -81,9 +95,11 @@ private:
 
     std::deque<WindowMessage> queue;
 
-    std::uint64_t counter_rate = 0;
-    std::uint64_t clock_origin = 0;     // the vertical-blank grid counts from here
-    std::uint64_t next_frame_due = 0;   // 0: no frame paced yet
+    // The refresh grid and the present grid (1/fps) both count from clock_origin,
+    // in CLOCK_MONOTONIC nanoseconds, the clock the sleeps are timed on.
+    std::int64_t clock_origin = 0;
+    bool presented = false;             // a paced present has happened, in tick last_present_tick
+    std::int64_t last_present_tick = 0;
 
     LiveMusic music;
     bool stopped = false;
@@ -91,8 +107,7 @@ private:
 
 void SdlBackend::window_create()
 {
-    counter_rate = SDL_GetPerformanceFrequency();
-    clock_origin = SDL_GetPerformanceCounter();
+    clock_origin = monotonic_ns();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");   // keeps the line structure crisp
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         display_error = SDL_GetError();
@@ -314,47 +329,56 @@ void SdlBackend::show_screen()
     SDL_RenderPresent(renderer);
 }
 
-void SdlBackend::wait_until(std::uint64_t due)
+std::int64_t SdlBackend::now_ns() const
 {
-    // Sleep while far off, then spin: SDL_Delay alone overshoots by a millisecond or two.
-    for (;;) {
-        std::uint64_t now = SDL_GetPerformanceCounter();
-        if (now >= due)
-            return;
-        double ms = double(due - now) * 1000.0 / double(counter_rate);
-        if (ms > 2.0)
-            SDL_Delay(Uint32(ms - 1.5));
+    return monotonic_ns() - clock_origin;
+}
+
+void SdlBackend::wait_until(std::int64_t due)
+{
+    // Sleep to just short of the deadline, then spin the rest: the kernel wakes a
+    // sleeper up to a few tenths of a millisecond late, so the spin stays short and
+    // the player leaves the processor idle between frames.
+    constexpr std::int64_t spin_ns = 300000;
+    std::int64_t wake = due - spin_ns;
+    if (now_ns() < wake) {
+        std::int64_t at = wake + clock_origin;
+        timespec t{time_t(at / 1000000000), long(at % 1000000000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+        }
+    }
+    while (now_ns() < due) {
     }
 }
 
-void SdlBackend::pace_frame()
+// A present shows at once; only when no tick of the 1/fps grid has passed since the
+// previous present does it first wait for the next one. So "wait for the vertical
+// blank, then present" costs one refresh, a scene that never waits runs at fps
+// presents a second, and a late frame is shown at once instead of a burst of them.
+void SdlBackend::pace_present()
 {
-    if (options.fps <= 0 || vsync)
+    if (options.fps <= 0)
         return;
-    std::uint64_t period = counter_rate / std::uint64_t(options.fps);
-    std::uint64_t now = SDL_GetPerformanceCounter();
-    if (next_frame_due == 0 || now > next_frame_due + 4 * period)
-        next_frame_due = now;   // first frame, or far behind: start again instead of bursting
-    next_frame_due += period;
-    wait_until(next_frame_due);
+    std::int64_t tick = grid_tick(now_ns(), options.fps);
+    if (presented && tick == last_present_tick)
+        wait_until(grid_time(++tick, options.fps));
+    presented = true;
+    last_present_tick = tick;
 }
 
 void SdlBackend::display_unlock()
 {
     pump_events();
+    pace_present();
     show_screen();
-    pace_frame();
 }
 
+// The next tick of a 60 Hz grid, whatever --fps says; nothing is shown, as on the
+// display the original waited on.
 void SdlBackend::display_wait_vertical_blank()
 {
     pump_events();
-    if (!vsync || options.fps != vertical_blank_rate) {
-        // The next tick of a 60 Hz grid, whatever --fps says.
-        std::uint64_t ticks = (SDL_GetPerformanceCounter() - clock_origin) * vertical_blank_rate / counter_rate;
-        wait_until(clock_origin + (ticks + 1) * counter_rate / vertical_blank_rate);
-    }
-    show_screen();
+    wait_until(grid_time(grid_tick(now_ns(), vertical_blank_rate) + 1, vertical_blank_rate));
 }
 
 void SdlBackend::display_measure_text(const char* text, int length, int* width, int* height)

@@ -16,6 +16,7 @@ inline Pixel TitleFill[title_width * title_height];     // the texture inside th
 inline Pixel TitleMask[title_width * title_height];     // the lettering, then the textured lettering on black
 inline Pixel TitleImage[title_image_width * title_image_height];   // the title magnified three times and blurred
 inline Pixel EndPicture[frame_pixels];
+inline std::int16_t end_picture_seed = 0;               // the seed build_end_pictures chose from the clock
 
 // Subtracted, saturating, from the picture by show_end_picture: byte k from byte k of
 // each pair of pixels, so a grey value repeated eight times darkens all channels alike.

@@ -52,6 +52,7 @@ void clear_screen();
 void wait_vertical_blank();
 void start_music(const std::uint8_t* image, std::uint32_t size);   // init, volume, load, start, play
 int run_demo();                                 // the whole program after the platform has started; its exit value
+inline bool loop_show = false;                  // --loop: run_demo plays the show again and again until a quit
 
 // Pieces of run_demo for the tools: start-up (window, display, tables) and the
 // precalculation. start_up is false after a start-up failure (message already shown).

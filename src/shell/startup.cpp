@@ -1,6 +1,7 @@
 // The program's entry and only driver: start-up, the precalculation in its fixed
 // order, the timeline of both parts and the closing fade.
 #include <cstring>
+#include <vector>
 
 #include "data/modules.h"
 #include "data/patches.h"
@@ -200,6 +201,67 @@ void fade_from_white()
 
 } // namespace
 
+// ---------------------------------------------------------------- rounds of a looped show
+// The scenes, the frames, the view and the generators' buffers all carry their state
+// from one scene into the next, as in a single show; a second round must start from
+// exactly what the precalculation left. The linker gathers every global of the core
+// into two sections (cmake/core_state.ld); they are saved once, after the
+// precalculation, and put back before each further round.
+
+#if MIRELO_CORE_SECTIONS
+extern "C" {
+extern char mirelo_core_data_start[], mirelo_core_data_stop[];
+extern char mirelo_core_bss_start[], mirelo_core_bss_stop[];
+}
+#else
+// Built without the linker script: a looped show plays one round, as rounds could not start alike.
+char* const mirelo_core_data_start = nullptr;
+char* const mirelo_core_data_stop = nullptr;
+char* const mirelo_core_bss_start = nullptr;
+char* const mirelo_core_bss_stop = nullptr;
+#endif
+
+namespace {
+
+std::vector<char> SavedCoreState;   // the two sections, one after the other; allocated once
+
+// A plain byte loop the address sanitizer leaves alone: the sections hold the
+// guard zones it puts between globals, which a checked copy would report.
+__attribute__((no_sanitize("address"))) void copy_bytes(char* to, const char* from, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        to[i] = from[i];
+}
+
+std::size_t section_size(const char* start, const char* stop) { return start && stop ? std::size_t(stop - start) : 0; }
+
+bool save_core_state()
+{
+    std::size_t data = section_size(mirelo_core_data_start, mirelo_core_data_stop);
+    std::size_t bss = section_size(mirelo_core_bss_start, mirelo_core_bss_stop);
+    if (bss == 0)
+        return false;
+    SavedCoreState.resize(data + bss);
+    copy_bytes(SavedCoreState.data(), mirelo_core_data_start, data);
+    copy_bytes(SavedCoreState.data() + data, mirelo_core_bss_start, bss);
+    return true;
+}
+
+// What the viewer chose with the keys stays chosen; quit_requested is 0 whenever a
+// round starts. SavedCoreState's own storage is on the heap, outside the sections.
+void restore_core_state()
+{
+    const std::int32_t volume = music_volume, blend = blend_enabled;
+    const std::uint8_t halftone = halftone_enabled;
+    std::size_t data = section_size(mirelo_core_data_start, mirelo_core_data_stop);
+    std::size_t bss = section_size(mirelo_core_bss_start, mirelo_core_bss_stop);
+    copy_bytes(mirelo_core_data_start, SavedCoreState.data(), data);
+    copy_bytes(mirelo_core_bss_start, SavedCoreState.data() + data, bss);
+    music_volume = volume, blend_enabled = blend, halftone_enabled = halftone;
+}
+
+} // namespace
+
 int run_demo()
 {
     if (!start_up())
@@ -207,17 +269,22 @@ int run_demo()
     precalculate();
     if (quit_requested)
         return 0;
-    clear_screen();                     // removes the count-down
-    play_first_part();
-    between_the_parts();
-    play_second_part();                 // entered after a quit too: every wait and scene returns at once
-    if (!quit_requested)
-        music_free();
-    fade_colour = 0xFFFFFF;
-    if (quit_requested)
-        return 0;
-    fade_from_white();
-    return 0;
+    const bool looping = loop_show && save_core_state();
+    for (;;) {
+        clear_screen();                 // removes the count-down
+        play_first_part();
+        between_the_parts();
+        play_second_part();             // entered after a quit too: every wait and scene returns at once
+        if (!quit_requested)
+            music_free();
+        fade_colour = 0xFFFFFF;
+        if (quit_requested)
+            return 0;
+        fade_from_white();
+        if (!looping || quit_requested)
+            return 0;
+        restore_core_state();
+    }
 }
 
 } // namespace mirelo

@@ -387,7 +387,6 @@ void hsv_adjust(int hue, int saturation, int value)
 
 namespace {
 
-
 std::uint8_t low_byte(std::int16_t word) { return std::uint8_t(word); }
 
 } // namespace
@@ -404,25 +403,28 @@ void run_texture_script(const std::int16_t* script, Pixel* destination)
     const std::int16_t* w = script + 1;
     for (;;) {
         const int opcode = *w++;
+        // The end opcode, and any unknown one: nothing after it can be trusted.
+        if (opcode <= texture_op::end || opcode >= texture_op::count)
+            return;
         switch (opcode) {
-        case texture_op::plasma:       plasma(w[0], w[1], w[2], low_byte(w[3])); w += 4; break;
-        case texture_op::light_spots:  light_spots(w[0], w[1], w[2], w[3], w[4], w[5], low_byte(w[6])); w += 7; break;
-        case texture_op::blur:         blur_texture(low_byte(w[0])); w += 1; break;
-        case texture_op::mirror4:      mirror4(w[0], w[1]); w += 2; break;
-        case texture_op::blocks:       blocks(w[0], w[1], w[2], w[3], w[4], low_byte(w[5])); w += 6; break;
-        case texture_op::random_walks: random_walks(w[0], w[1], w[2], w[3], w[4], w[5], low_byte(w[6])); w += 7; break;
-        case texture_op::scale_rgb:    scale_rgb(w[0], w[1], w[2]); w += 3; break;
+        case texture_op::plasma:       plasma(w[0], w[1], w[2], low_byte(w[3])); break;
+        case texture_op::light_spots:  light_spots(w[0], w[1], w[2], w[3], w[4], w[5], low_byte(w[6])); break;
+        case texture_op::blur:         blur_texture(low_byte(w[0])); break;
+        case texture_op::mirror4:      mirror4(w[0], w[1]); break;
+        case texture_op::blocks:       blocks(w[0], w[1], w[2], w[3], w[4], low_byte(w[5])); break;
+        case texture_op::random_walks: random_walks(w[0], w[1], w[2], w[3], w[4], w[5], low_byte(w[6])); break;
+        case texture_op::scale_rgb:    scale_rgb(w[0], w[1], w[2]); break;
         case texture_op::invert:       invert_texture(); break;
-        case texture_op::sine_warp:    sine_warp(w[0], w[1], w[2], w[3], w[4], w[5]); w += 6; break;
-        case texture_op::spotlight:    spotlight(w[0], w[1], w[2]); w += 3; break;
+        case texture_op::sine_warp:    sine_warp(w[0], w[1], w[2], w[3], w[4], w[5]); break;
+        case texture_op::spotlight:    spotlight(w[0], w[1], w[2]); break;
         case texture_op::clear:        std::memset(destination, 0, bytes); break;
         case texture_op::save:         std::memcpy(SaveTexture, destination, bytes); break;
-        case texture_op::blend_saved:  blend_texture(low_byte(w[0]), SaveTexture); w += 1; break;
-        case texture_op::emboss:       emboss(w[0]); w += 1; break;
-        case texture_op::displace:     displace(w[0], w[1], w[2], w[3]); w += 4; break;
-        case texture_op::hsv_adjust:   hsv_adjust(w[0], w[1], w[2]); w += 3; break;
-        default:                  return;   // the end opcode, and any unknown one: nothing after it can be trusted
+        case texture_op::blend_saved:  blend_texture(low_byte(w[0]), SaveTexture); break;
+        case texture_op::emboss:       emboss(w[0]); break;
+        case texture_op::displace:     displace(w[0], w[1], w[2], w[3]); break;
+        case texture_op::hsv_adjust:   hsv_adjust(w[0], w[1], w[2]); break;
         }
+        w += texture_op_operands[std::size_t(opcode)];
     }
 }
 
