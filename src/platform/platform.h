@@ -37,6 +37,11 @@ struct PlatformOptions {
     Capture captures[max_captures] = {};
     int capture_count = 0;
     bool quit_after_captures = false;   // headless: press Escape once every capture is written
+    // The window player (SDL only).
+    int scale = 0;                      // --scale N: the window's whole factor; 0 = the largest that fits
+    bool show_whole_screen = false;     // --screen: the 800 x 600 screen fitted, not the picture area scaled
+    const char* audio_device = nullptr; // --audio-device NAME; nullptr = the system's default
+    bool stats = false;                 // --stats: presents and late intervals on stderr at exit
 };
 
 // Chooses and starts the backend. False, with the reason on stderr, when an
@@ -44,6 +49,12 @@ struct PlatformOptions {
 bool platform_start(const PlatformOptions& options);
 // Flushes the sinks (frames, WAV header) and releases everything. Called once at exit.
 void platform_stop();
+// --list-audio-devices: SDL's output devices on stdout, one name a line; false with
+// the reason on stderr when audio cannot start.
+bool list_audio_devices();
+// The largest whole factor at which a window of the shown part fits the desktop, to
+// check --scale before anything starts; 0 when there is no display to ask.
+int largest_window_scale(bool show_whole_screen);
 
 // ---------------------------------------------------------------- window and start-up
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/platform.h"
+
 namespace mirelo {
 
 namespace {
@@ -55,7 +57,7 @@ bool start_audio()
 
 } // namespace
 
-bool print_audio_devices()
+bool list_audio_devices()
 {
     if (!start_audio()) {
         std::fprintf(stderr, "mirelo: no audio: %s\n", SDL_GetError());

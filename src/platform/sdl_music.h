@@ -14,10 +14,6 @@
 
 namespace mirelo {
 
-// Prints the output devices SDL's audio driver offers, one name a line, for
-// --list-audio-devices; false with the reason on stderr when audio cannot start.
-bool print_audio_devices();
-
 class LiveMusic {
 public:
     ~LiveMusic() { free(); }
