@@ -33,7 +33,7 @@ $(BUILD)/build.ninja:
 
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRELO_SANITIZE=ON \
-		-DMIRELO_RANGECHECK=ON -DMIRELO_TESTS=ON -DMIRELO_BENCHMARKS=OFF
+		-DMIRELO_RANGECHECK=ON -DMIRELO_TESTS=ON -DMIRELO_BENCHMARKS=OFF -DMIRELO_PORTABLE=ON
 
 # The tests must be on, also in a folder that `make run` configured before GoogleTest was there.
 build: deps $(BUILD)/build.ninja
@@ -50,7 +50,9 @@ test-plain: build
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 
 # A sanitizer report aborts the program (no recovery), which fails its test.
+# The sanitized tree also compiles the portable fallbacks instead of the SSE2 blocks.
 test-asan: deps $(ASAN_BUILD)/build.ninja
+	@grep -q '^MIRELO_PORTABLE:BOOL=ON$$' $(ASAN_BUILD)/CMakeCache.txt || cmake $(ASAN_BUILD) -DMIRELO_PORTABLE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \

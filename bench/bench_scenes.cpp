@@ -7,10 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include <time.h>
 
 #include "display/display.h"
 #include "engine3d/engine3d.h"
@@ -44,22 +45,25 @@ std::uint32_t position_at(const SceneRun& scene, long read)
     return std::uint32_t(row / scene.rows_per_order) | std::uint32_t(row % scene.rows_per_order) << 16;
 }
 
-double median_of(std::vector<double> v)
+// The machine is shared: frames are timed by the thread's own CPU time, which a
+// preemption does not stretch (on a pinned, otherwise idle core it is the wall time).
+double thread_seconds()
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // What any frame must cost at least: clearing the frame and depth planes, writing
 // every pixel and depth once more, and storing the 200 picture rows of the line-doubled
 // picture at the screen's depth. Plain stores, no arithmetic: the memory's rate,
-// not any drawing code's. Median of many, in seconds.
+// not any drawing code's. In seconds.
 double compulsory_traffic(TestBackend& backend)
 {
     const std::size_t row_bytes = std::size_t(2 * frame_width) * std::size_t(backend.bpp / 8);
     std::vector<double> times;
-    for (int rep = 0; rep < 201; ++rep) {
-        const auto start = std::chrono::steady_clock::now();
+    for (int rep = 0; rep < 401; ++rep) {
+        const double start = thread_seconds();
         clear_frame(0);
         benchmark::ClobberMemory();
         std::memset(WorkFrame, rep & 0x7F, sizeof WorkFrame);
@@ -69,9 +73,10 @@ double compulsory_traffic(TestBackend& backend)
             std::memset(backend.screen + std::size_t(100 + 2 * y) * std::size_t(backend.pitch) + 80 * std::size_t(backend.bpp / 8),
                         rep & 0x7F, row_bytes);
         benchmark::ClobberMemory();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(thread_seconds() - start);
     }
-    return median_of(times);
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 10];    // the quiet tenth, as the scenes' runs are taken at their quietest
 }
 
 void scene_frames(benchmark::State& state, SceneRun scene)
@@ -87,10 +92,10 @@ void scene_frames(benchmark::State& state, SceneRun scene)
     backend.ms_per_present = scene.ms_per_present;
     backend.position_of = [&](long read) { return position_at(scene, read); };
     std::vector<double> times;
-    std::chrono::steady_clock::time_point previous;
+    double previous = 0;
     backend.on_lock = [&](TestBackend&) {
-        const auto now = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double>(now - previous).count());
+        const double now = thread_seconds();
+        times.push_back(now - previous);
         previous = now;
     };
     std::vector<double> medians, slowest;
@@ -101,7 +106,7 @@ void scene_frames(benchmark::State& state, SceneRun scene)
         scene_parameter = scene.parameter;
         if (scene.before)
             scene.before();
-        previous = std::chrono::steady_clock::now();
+        previous = thread_seconds();
         scene.run();
         music_free();
         if (scene.after)
@@ -114,10 +119,12 @@ void scene_frames(benchmark::State& state, SceneRun scene)
     }
     backend.on_lock = nullptr;          // they refer to this call's locals
     backend.position_of = nullptr;
-    // The slowest frame is the median over the runs of each run's slowest: one
-    // preempted frame on a shared machine says nothing about the scene.
+    // Of the runs, the quietest: other work on a shared machine only ever slows a run
+    // down (caches, memory, a sibling hyperthread), so the lowest median and the lowest
+    // slowest frame are the scene's own; a slow frame that is the scene's shows in every run.
     const double traffic = compulsory_traffic(backend);
-    const double median = median_of(medians), slow = median_of(slowest);
+    const double median = *std::min_element(medians.begin(), medians.end());
+    const double slow = *std::min_element(slowest.begin(), slowest.end());
     state.counters["median_ms"] = median * 1000;
     state.counters["slowest_ms"] = slow * 1000;
     state.counters["traffic_ms"] = traffic * 1000;
@@ -156,7 +163,7 @@ const SceneRun tube = {tube_run, 128, 16, 0, 17, 120, 32, 50, nullptr, nullptr};
 } // namespace
 
 #define SCENE_BENCHMARK(name) \
-    BENCHMARK_CAPTURE(scene_frames, name, name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)
+    BENCHMARK_CAPTURE(scene_frames, name, name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9)
 
 SCENE_BENCHMARK(glow_sprites);
 SCENE_BENCHMARK(panel);

@@ -86,6 +86,11 @@ struct Window {
 
 TEST(WindowClock, RefreshModelOnTheWallClock)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // Instrumented, one software-rendered present can outlast a refresh on a busy
+    // machine: the timing is checked by the plain build, memory safety here.
+    GTEST_SKIP() << "wall-clock pacing is measured in the uninstrumented build";
+#endif
     OwnXServer x;
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not start (make deps installs it)";
     setenv("DISPLAY", x.display.c_str(), 1);
@@ -114,8 +119,9 @@ TEST(WindowClock, RefreshModelOnTheWallClock)
         const double took = seconds_now(CLOCK_MONOTONIC) - wall, busy = seconds_now(CLOCK_THREAD_CPUTIME_ID) - cpu;
         EXPECT_GT(took, c.seconds - 1.5 / 60) << c.name;
         EXPECT_LT(took, c.seconds * 1.3) << c.name;
-        if (c.waits_per_step < 0)   // the waits sleep: the processor is mostly idle
+        if (c.waits_per_step < 0) {   // the waits sleep: the processor is mostly idle
             EXPECT_LT(busy, 0.1 * took) << c.name << ": " << busy << " s busy of " << took;
+        }
     }
 }
 

@@ -15,15 +15,15 @@ const browser = await puppeteer.launch({
 });
 try {
     const page = await browser.newPage();
+    // Counted where they leave the server: the audio worklet's own requests do not
+    // pass through the page's network events.
     let downloaded = 0;
     const files = [];
-    page.on('response', async (response) => {
-        try {
-            const size = (await response.buffer()).length;
-            downloaded += size;
-            files.push(`${new URL(response.url()).pathname} ${size}`);
-        } catch { /* no body (a redirect or a data: address) */ }
-    });
+    server.on('request', (request, response) => response.on('finish', () => {
+        const size = Number(response.getHeader('content-length') || 0);
+        downloaded += size;
+        files.push(`${request.url} ${size}`);
+    }));
     await page.setViewport({ width: 800, height: 600 });
     await page.goto(url);
     await page.waitForFunction(() => window.mirelo?.state.phase === 'ready', { timeout: 60000 });

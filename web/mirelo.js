@@ -7,6 +7,7 @@ import createMireloCore from './mirelo-core.js';
 
 const width = 800, height = 600;
 const refreshMs = 1000 / 60;
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const fontFamily = '"Mirelo Sans"';
 const fontSize = 224;                  // pixels per em: a cell 250 pixels high, as on the desktop
 const keyEscape = 0x1B, keyM = 0x4D, keyZ = 0x5A, keyPadPlus = 0x6B, keyPadMinus = 0x6D;
@@ -32,6 +33,7 @@ const state = {
     secondPartAt: 0,      // the second module started playing
     textCell: null,       // { width, height } of the last count-down text measured
     audio: 'none',        // the audio context's state
+    volume: null,         // the music volume the core set last, 0..100
     lastHeard: null,      // { time, position, seconds } of the last position given to the core
     captures: [],         // R, G, B bytes of each capture
     status: null,
@@ -147,8 +149,12 @@ const text = textCanvas.getContext('2d', { willReadFrequently: true });
 const fontFile = 'LiberationSans-Regular.ttf';
 let fontMetrics = null;
 
-async function readFontMetrics() {
-    const bytes = new DataView(await (await fetch(fontFile)).arrayBuffer());
+// The font is fetched once, for the page's fonts and for its tables.
+async function loadFont() {
+    const file = await (await fetch(fontFile)).arrayBuffer();
+    const face = new FontFace(fontFamily.replaceAll('"', ''), file);
+    document.fonts.add(await face.load());
+    const bytes = new DataView(file);
     const tables = {};
     for (let i = 0, count = bytes.getUint16(4); i < count; ++i) {
         const at = 12 + 16 * i;
@@ -207,8 +213,10 @@ const liveMusic = {
             { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
         this.node.port.onmessage = (event) => this.received(event.data);
         this.node.connect(this.context.destination);
-        await this.context.resume();
+        // Without an output device the context never starts (Firefox then keeps resume() pending).
+        const started = await Promise.race([this.context.resume().then(() => true), sleep(3000).then(() => false)]);
         state.audio = this.context.state;
+        return started && this.context.state === 'running';
     },
     received(message) {
         if (message.generation !== this.generation)
@@ -227,6 +235,7 @@ const liveMusic = {
     },
     load(bytes, volume) {
         this.free();
+        state.volume = volume;
         ++state.modulesLoaded;
         if (state.modulesLoaded === 1)
             state.firstSceneAt = performance.now();
@@ -236,7 +245,10 @@ const liveMusic = {
             [bytes.buffer]);
     },
     play() { this.node.port.postMessage({ cmd: 'play' }); },
-    volume(volume) { this.node.port.postMessage({ cmd: 'volume', volume }); },
+    volume(volume) {
+        state.volume = volume;
+        this.node.port.postMessage({ cmd: 'volume', volume });
+    },
     free() {
         ++this.generation;
         this.heard = [];
@@ -311,6 +323,44 @@ const offlineMusic = {
     },
 };
 
+// With no audio output the music plays to nowhere at real time, as the desktop player
+// does without a sound device: libopenmpt on the page's thread renders, at every
+// position read, the frames that the clock says are due.
+const silentMusic = {
+    startedAt: 0,
+    rendered: 0,
+    playing: false,
+    load(bytes, volume) {
+        this.playing = false;
+        state.volume = volume;
+        offlineMusic.load(bytes);
+        if (state.modulesLoaded === 1)
+            state.firstSceneAt = performance.now();
+        else if (state.modulesLoaded === 2)
+            state.secondPartAt = performance.now();
+    },
+    play() {
+        this.playing = offlineMusic.module !== 0;
+        this.startedAt = performance.now();
+        this.rendered = 0;
+    },
+    volume(volume) { state.volume = volume; },
+    free() {
+        this.playing = false;
+        offlineMusic.unload();
+    },
+    position() {
+        if (!this.playing)
+            return 0;
+        const due = Math.round((performance.now() - this.startedAt) * 44.1) - this.rendered;
+        for (let left = due; left > 0; left -= 256)
+            offlineMusic.render(Math.min(left, 256));   // small reads keep the row fresh
+        this.rendered += Math.max(due, 0);
+        return offlineMusic.position();
+    },
+    close() { this.free(); },
+};
+
 // "1:4:0,2:8:0": module, order, row.
 function parseCaptures(list) {
     const captures = [];
@@ -332,7 +382,7 @@ const host = {
     ended(status) {
         state.status = status;
         state.phase = 'ended';
-        liveMusic.close();
+        host.music.close();
         offlineMusic.unload();
         document.body.classList.add('ended');
         if (document.fullscreenElement)
@@ -384,10 +434,13 @@ async function start() {
     state.phase = 'running';
     document.body.classList.add('running');
     try {
-        if (simulated)
+        if (simulated) {
             await offlineMusic.open();
-        else
-            await liveMusic.open();
+        } else if (!await liveMusic.open()) {
+            host.message('no audio output: the music plays silently');
+            await offlineMusic.open();
+            host.music = silentMusic;
+        }
         const core = await corePromise;
         core.callMain([]);
     } catch (error) {
@@ -398,7 +451,7 @@ async function start() {
 
 // The core and the font load while the button waits for the visitor.
 const corePromise = createMireloCore({ host, print: (line) => console.log(line), printErr: (line) => console.error(line) });
-await Promise.all([corePromise, document.fonts.load(`${fontSize}px ${fontFamily}`), readFontMetrics()]).catch((error) => host.message(String(error)));
+await Promise.all([corePromise, loadFont()]).catch((error) => host.message(String(error)));
 state.phase = 'ready';
 if (simulated) {
     start();

@@ -37,11 +37,10 @@ async function answer(root, request, response) {
         if (!(await stat(file)).isFile())
             throw new Error('not a file');
         const body = await readFile(file);
-        response.writeHead(200, {
-            'Content-Type': types[extname(file)] || 'application/octet-stream',
-            'Content-Length': body.length,
-            'Cache-Control': 'no-cache',
-        });
+        response.setHeader('Content-Type', types[extname(file)] || 'application/octet-stream');
+        response.setHeader('Content-Length', body.length);
+        response.setHeader('Cache-Control', 'no-cache');
+        response.writeHead(200);
         response.end(request.method === 'HEAD' ? undefined : body);
     } catch {
         response.writeHead(404).end();

@@ -51,7 +51,7 @@ $(WEB_NODE_MODULES): web/package.json web/package-lock.json
 # first; the second make then sees them as plain files.
 web: deps
 	$(MAKE) build
-	$(MAKE) web-files
+	$(MAKE) -j $(JOBS) web-files
 
 web-files: $(WEB_BUILD)/mirelo-core.js $(WEB_STATIC)
 

@@ -25,6 +25,15 @@ struct Capture {      // headless: write the screen when module's position is fi
     char path[512];   // PNG of the 800 x 600 screen
 };
 
+// A moment of the show for --from and --to: simulated seconds since the start, or
+// the first time a module's position (order * 256 + row) is read.
+struct ShowMark {
+    enum Kind { none, seconds, music } kind = none;
+    double at_seconds = 0;
+    int module = 0;   // 1 or 2
+    int position = 0;
+};
+
 struct PlatformOptions {
     bool headless = false;
     bool windowed = false;       // SDL only: a resizable window instead of desktop full screen
@@ -37,6 +46,13 @@ struct PlatformOptions {
     Capture captures[max_captures] = {};
     int capture_count = 0;
     bool quit_after_captures = false;   // headless: press Escape once every capture is written
+    // Headless: only the stretch from --from to --to is written (frame 0 is the first
+    // sampled at or after from); the show before it runs on the simulated clock all
+    // the same, and reaching to takes the Escape path.
+    ShowMark from, to;
+    bool overwrite = false;             // --frames may replace the frames already in its folder
+    bool quiet = false;                 // no progress line on stderr
+    double expected_seconds = 0;        // the whole show's simulated length, for the progress line
     // The window player (SDL only).
     int scale = 0;                      // --scale N: the window's whole factor; 0 = the largest that fits
     bool show_whole_screen = false;     // --screen: the 800 x 600 screen fitted, not the picture area scaled
@@ -49,6 +65,12 @@ struct PlatformOptions {
 bool platform_start(const PlatformOptions& options);
 // Flushes the sinks (frames, WAV header) and releases everything. Called once at exit.
 void platform_stop();
+// After platform_stop: an output could not be written (the reason was printed once;
+// the run was cut short through the Escape path). The program then exits 1.
+bool platform_output_failed();
+// The signal (SIGINT, SIGTERM, SIGHUP) that cut a headless run short through the
+// Escape path, or 0. The program then exits 128 + the signal.
+int platform_interrupting_signal();
 // --list-audio-devices: SDL's output devices on stdout, one name a line; false with
 // the reason on stderr when audio cannot start.
 bool list_audio_devices();

@@ -91,3 +91,48 @@ test('Escape ends the show and the music', async () => {
         await browser.close();
     }
 });
+
+test('keys reach the show; the screen scales by whole factors and goes full screen', async () => {
+    const browser = await openPage();
+    const { page } = browser;
+    const cssSize = () => page.$eval('#screen', (canvas) => [canvas.clientWidth, canvas.clientHeight]);
+    try {
+        await page.click('#start');
+        await browser.until(() => mirelo.state.lastHeard !== null);
+        assert.equal((await browser.state()).volume, 75, 'the music starts at the volume the core keeps');
+        for (const [key, volume] of [['NumpadSubtract', 70], ['Minus', 65], ['NumpadAdd', 70]]) {
+            await page.keyboard.press(key);
+            await browser.until((v) => mirelo.state.volume === v, volume, 5000);
+        }
+        await page.keyboard.down('Shift');
+        await page.keyboard.press('Equal');   // the main keyboard's "+"
+        await page.keyboard.up('Shift');
+        await browser.until(() => mirelo.state.volume === 75, null, 5000);
+
+        // Z: the black-and-white halftone output, and back to colour.
+        assert.ok(describePixels(await browser.pixels()).coloured > 0, 'the first scene is in colour');
+        await page.keyboard.press('KeyZ');
+        await sleep(300);
+        const halftone = describePixels(await browser.pixels());
+        assert.ok(halftone.lit > 0 && halftone.coloured === 0, 'Z shows the halftone output');
+        await page.keyboard.press('KeyZ');
+        await sleep(300);
+        assert.ok(describePixels(await browser.pixels()).coloured > 0, 'a second Z brings the colours back');
+
+        assert.deepEqual(await cssSize(), [800, 600]);
+        await page.setViewport({ width: 1700, height: 1300 });
+        await sleep(200);
+        assert.deepEqual(await cssSize(), [1600, 1200], 'twice the screen where it fits twice');
+        await page.setViewport({ width: 700, height: 600 });
+        await sleep(200);
+        assert.deepEqual(await cssSize(), [700, 525], 'a window smaller than the screen shrinks it');
+
+        await page.keyboard.press('KeyF');
+        await browser.until(() => document.fullscreenElement !== null, null, 5000);
+        await page.keyboard.press('KeyF');
+        await browser.until(() => document.fullscreenElement === null, null, 5000);
+        assert.deepEqual(browser.errors, []);
+    } finally {
+        await browser.close();
+    }
+});
