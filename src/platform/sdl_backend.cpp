@@ -24,6 +24,7 @@
 #include "platform/platform_local.h"
 #include "platform/sdl_music.h"
 #include "platform/sdl_overlay.h"
+#include "platform/simulated_show.h"
 #include "platform/text.h"
 
 namespace mirelo {
@@ -47,7 +48,12 @@ std::int64_t monotonic_ns()
 
 class SdlBackend final : public StoppableBackend {
 public:
-    explicit SdlBackend(const PlatformOptions& o) : options(o) { music.choose_device(o.audio_device); }
+    explicit SdlBackend(const PlatformOptions& o) : options(o)
+    {
+        music.choose_device(o.audio_device);
+        if (o.from.kind != ShowMark::none)
+            rehearsal = std::make_unique<SimulatedShow>(o.fps > 0 ? o.fps : refresh_rate);
+    }
     ~SdlBackend() override { stop(); }
     void stop() override;
 
@@ -71,16 +77,20 @@ public:
     void display_measure_text(const char* text, int length, int* width, int* height) override;
     void display_draw_text(int x, int y, const char* text, int length, std::uint8_t grey) override;
 
-    std::uint32_t clock_ticks_ms() override { return SDL_GetTicks() - paused_ms; }   // a pause stops the clock
+    std::uint32_t clock_ticks_ms() override;
     int clock_utc_seconds() override;
 
-    void music_init() override { music.init(); }
-    void music_set_volume(int volume) override { music.set_volume(volume); }
-    void music_load(const std::uint8_t* image, std::size_t size) override { music.load(image, size); }
-    void music_start() override { music.start(); }
-    void music_play() override { music.play(); }
-    std::uint32_t music_position_raw() override { return music.position(); }
-    void music_free() override { music.free(); }
+    // Up to --from the show runs on the simulated clock with its music rendered
+    // unheard (rehearsal); from there on the music is live.
+    // Every call the headless backend tells its show about is told here too, so the
+    // rehearsal reaches --from exactly as a headless run does.
+    void music_init() override { rehearsal ? rehearsal->other_call(), rehearsal->music_init() : music.init(); }
+    void music_set_volume(int volume) override;
+    void music_load(const std::uint8_t* image, std::size_t size) override;
+    void music_start() override { rehearsal ? rehearsal->other_call() : music.start(); }
+    void music_play() override { rehearsal ? rehearsal->other_call(), rehearsal->music_play() : music.play(); }
+    std::uint32_t music_position_raw() override;
+    void music_free() override { rehearsal ? rehearsal->other_call(), rehearsal->music_free() : music.free(); }
 
 private:
     void pump_events();
@@ -90,6 +100,9 @@ private:
     void toggle_full_screen();
     void write_screenshot();
     void window_size_for(int factor, int* width, int* height) const;
+    bool mark_passed(const ShowMark& mark, std::uint32_t raw);
+    void check_marks(std::uint32_t raw);
+    void go_live();
     std::int64_t now_ns() const;
     void wait_until(std::int64_t due_ns);
     void pace_present();
@@ -110,8 +123,9 @@ private:
     bool full_screen = false;
 
     bool paused = false;
-    std::uint32_t paused_ms = 0;        // the clock's total standstill
-    std::uint32_t pause_began_ms = 0;
+    // The tick clock counts nanoseconds from ticks_origin (moved on by every pause and
+    // by the jump to --from), so it can continue from a simulated reading exactly.
+    std::int64_t ticks_origin = 0;
     std::int64_t pause_began_ns = 0;
 
     SDL_Texture* key_help = nullptr;    // made on first use, for the output height it was made for
@@ -119,6 +133,12 @@ private:
     bool key_help_shown = false;
 
     PresentStats stats;
+
+    std::unique_ptr<SimulatedShow> rehearsal;   // until --from is reached
+    int modules_loaded = 0;
+    bool end_mark_reached = false;
+    bool pause_at_first_picture = false;
+    bool rehearsal_blacked = false;
 
     std::deque<WindowMessage> queue;
 
@@ -134,7 +154,7 @@ private:
 
 void SdlBackend::window_create()
 {
-    clock_origin = monotonic_ns();
+    clock_origin = ticks_origin = monotonic_ns();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");   // keeps the line structure crisp
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         display_error = SDL_GetError();
@@ -278,7 +298,10 @@ void SdlBackend::translate(const SDL_Event& e)
         return;
     }
     if (sym == SDLK_SPACE || sym == SDLK_p) {
-        if (first_press)
+        // Before --from nothing is shown yet: the pause waits for the first picture.
+        if (first_press && rehearsal)
+            pause_at_first_picture = !pause_at_first_picture;
+        else if (first_press)
             set_paused(!paused);
         return;
     }
@@ -339,11 +362,10 @@ void SdlBackend::set_paused(bool pause)
     paused = pause;
     music.pause(pause);
     if (pause) {
-        pause_began_ms = SDL_GetTicks();
         pause_began_ns = monotonic_ns();
         return;
     }
-    paused_ms += SDL_GetTicks() - pause_began_ms;
+    ticks_origin += monotonic_ns() - pause_began_ns;
     clock_origin += monotonic_ns() - pause_began_ns;   // the refresh grid skips the pause too
     presented = false;
     stats.skip_gap();
@@ -352,8 +374,8 @@ void SdlBackend::set_paused(bool pause)
 // F12: the screen as the demo made it (without the key help), next to the others.
 void SdlBackend::write_screenshot()
 {
-    if (screen.empty())
-        return;
+    if (screen.empty() || rehearsal)
+        return;   // before --from nothing is on the screen
     char path[1024];
     if (!screenshot_path(path, sizeof path, std::getenv("XDG_PICTURES_DIR"), std::time(nullptr))) {
         std::fputs("mirelo: no free screenshot name\n", stderr);
@@ -368,6 +390,8 @@ void SdlBackend::write_screenshot()
 
 bool SdlBackend::message_waiting()
 {
+    if (rehearsal)
+        rehearsal->other_call();
     pump_events();
     if (repaint)
         show_screen();
@@ -376,6 +400,8 @@ bool SdlBackend::message_waiting()
 
 bool SdlBackend::message_take(WindowMessage* message)
 {
+    if (rehearsal)
+        rehearsal->other_call();
     // Like the window system's own queue, taking from an empty one waits.
     while (queue.empty() && video) {
         SDL_Event e;
@@ -467,8 +493,12 @@ void SdlBackend::display_close()
 
 LockResult SdlBackend::display_lock(ScreenLock* lock)
 {
+    if (rehearsal)
+        rehearsal->other_call();
     if (!texture)
         return LockResult::failed;
+    if (rehearsal)
+        rehearsal->before_present();   // where the headless backend waits for the refresh
     lock->pixels = screen.data();
     lock->pitch = screen_width * bytes_per_pixel();
     lock->height = screen_height;
@@ -478,8 +508,8 @@ LockResult SdlBackend::display_lock(ScreenLock* lock)
 void SdlBackend::show_screen()
 {
     repaint = false;
-    if (!texture)
-        return;
+    if (!texture || (rehearsal && rehearsal_blacked))
+        return;   // the screen stays black from the count-down's end to --from
     // Only the part shown goes up: outside the picture area the screen stays black.
     const int pitch = screen_width * bytes_per_pixel();
     SDL_UpdateTexture(texture, nullptr, screen.data() + std::size_t(shown.y) * pitch + std::size_t(shown.x) * bytes_per_pixel(),
@@ -548,8 +578,25 @@ void SdlBackend::pace_present()
 void SdlBackend::display_unlock()
 {
     pump_events();
+    if (rehearsal) {   // nothing shown before --from; display_lock waited for the refresh
+        if (!rehearsal_blacked) {   // the count-down goes, a black screen waits for the mark
+            rehearsal_blacked = true;
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            SDL_RenderPresent(renderer);
+        }
+        rehearsal->after_present();
+        check_marks(position_nothing);
+        return;
+    }
     pace_present();
     show_screen();
+    if (pause_at_first_picture) {
+        pause_at_first_picture = false;
+        set_paused(true);
+        pump_events();
+    }
+    check_marks(position_nothing);
 }
 
 // The next tick of a 60 Hz grid, whatever --fps says; nothing is shown, as on the
@@ -557,7 +604,83 @@ void SdlBackend::display_unlock()
 void SdlBackend::display_wait_vertical_blank()
 {
     pump_events();
+    if (rehearsal) {
+        rehearsal->wait_vertical_blank();
+        check_marks(position_nothing);
+        return;
+    }
     wait_until(grid_time(grid_tick(now_ns(), vertical_blank_rate) + 1, vertical_blank_rate));
+    check_marks(position_nothing);
+}
+
+std::uint32_t SdlBackend::clock_ticks_ms()
+{
+    if (rehearsal)
+        return rehearsal->ticks_ms();
+    return std::uint32_t((monotonic_ns() - ticks_origin) / 1000000);   // wraps as the system's tick count does
+}
+
+void SdlBackend::music_set_volume(int volume)
+{
+    if (rehearsal)
+        rehearsal->other_call(), rehearsal->music_set_volume(volume);
+    music.set_volume(volume);
+}
+
+void SdlBackend::music_load(const std::uint8_t* image, std::size_t size)
+{
+    ++modules_loaded;
+    if (rehearsal)
+        rehearsal->other_call();
+    rehearsal ? rehearsal->music_load(image, size) : music.load(image, size);
+}
+
+std::uint32_t SdlBackend::music_position_raw()
+{
+    std::uint32_t raw = rehearsal ? rehearsal->music_position_read() : music.position();
+    check_marks(raw);
+    return raw;
+}
+
+// A music mark is passed when its module plays at or after its position; a seconds
+// mark when the show's clock (the count-down included, pauses not) reaches it.
+bool SdlBackend::mark_passed(const ShowMark& mark, std::uint32_t raw)
+{
+    if (mark.kind == ShowMark::seconds)
+        return clock_ticks_ms() >= std::uint32_t(mark.at_seconds * 1000.0);
+    if (mark.kind != ShowMark::music || raw == position_nothing || modules_loaded != mark.module)
+        return false;
+    return int(raw & 0xFF) * 256 + int((raw >> 16) & 0xFF) >= mark.position;
+}
+
+void SdlBackend::check_marks(std::uint32_t raw)
+{
+    if (rehearsal && mark_passed(options.from, raw))
+        go_live();
+    if (!rehearsal && !end_mark_reached && mark_passed(options.to, raw)) {
+        end_mark_reached = true;   // ends as Escape does, with status 0
+        queue.push_back({message_key_down, key_escape, std::uint32_t(key_escape)});
+    }
+}
+
+// --from is reached: the clocks go on from the rehearsal's, the music from its module.
+void SdlBackend::go_live()
+{
+    bool playing = rehearsal->music_playing();
+    int volume = rehearsal->music_volume();
+    ModulePlayer running = rehearsal->take_music();
+    // Opening the sound device takes a while; the clocks are joined up after it, so
+    // the first live frame sees the time the rehearsal stopped at.
+    music.init();
+    music.set_volume(volume);
+    if (playing)
+        music.take_over(std::move(running));
+    std::int64_t simulated_ns = std::int64_t(double(rehearsal->now()) * 1e9 / double(rehearsal->units_per_second()));
+    ticks_origin = monotonic_ns() - simulated_ns;
+    clock_origin = ticks_origin;        // the refresh grid keeps its phase too
+    presented = false;
+    stats.skip_gap();
+    rehearsal.reset();
 }
 
 void SdlBackend::display_measure_text(const char* text, int length, int* width, int* height)
@@ -572,6 +695,8 @@ void SdlBackend::display_draw_text(int x, int y, const char* text, int length, s
     text_draw(screen.data(), screen_width * bytes_per_pixel(), bytes_per_pixel(), screen_width, screen_height, x, y,
               text, length, grey);
     show_screen();
+    if (rehearsal)
+        rehearsal->count_down_step();   // a step is a frame of the simulated clock, as headless
 }
 
 int SdlBackend::clock_utc_seconds()
