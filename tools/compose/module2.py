@@ -32,7 +32,7 @@ HISTR2, SNARE, SNARE2 = INS['strhi2_1.wav'], INS['snare16hz1.wav'], INS['snaresm
 LEAD, PLSBASS, SAWPAD = INS['resqr262hzpmlimit1_2.w'], INS['bassplsldblow1.wav'], INS['strsawres1.wav']
 Pattern.unpitched_instruments = {SWEEP, NSWEEP, KICK, CHAT, OHAT, SNARE, SNARE2}
 
-SONG = Song(CHANNELS, (PD, ST, HI, FS))
+SONG = Song(CHANNELS, (PD, ST, HI, FS), ducked=(PD, ST, HI))
 
 INTRO = ['Dm', 'Bb', 'Gm', 'A']
 MAIN = ['Dm', 'F', 'C', 'G']
@@ -56,13 +56,24 @@ BASS_OFF = '....R..=....r..=....R..=....r..='
 BASS_OCT = 'R..=o..=r..=o..=R..=o..=r..=o.f='
 BASS_SLOW = 'R...............o.......r......='
 
+# The basses' lowest root: G-3 would play the samples at their slowest, where the
+# saw bass lands 5 cents flat.
+BASS_LOW = pitch('G#3')
+
 # The kick's peaks would set the song's peak level: it plays a step under the other drums.
 KICK_VOLUMES = {'X': 0x34, 'x': 0x2C, 'o': 0x24, 's': 0x1A, 'g': 0x10}
+
+
+# The patterns whose high-strings channel sings a tune: the chords leave it alone
+# there (a chord note cut by the tune's first note would click).
+TUNES_ON_HI = {0x01, 0x05, 0x06, 0x09, 0x0D, 0x0E, 0x0F, 0x12, 0x15, 0x16, 0x17}
 
 
 def chord_hit(p, row, chord, vol=0x30, voices=(PD, ST, HI)):
     """The chord on three channels: the saw pad on the root, the square strings on
     the third, the high strings on the fifth; voices already held move legato."""
+    if p.number in TUNES_ON_HI:
+        voices = tuple(v for v in voices if v != HI)
     c = Chord(chord)
     root = c.in_range(pitch('F3'))
     third = c.in_range(pitch('A3') - c.third) + c.third
@@ -90,7 +101,7 @@ def shimmer(p, bar, chord, vol=0x20, rows=BAR):
 
 def bassline(p, bar, chord, style, ins=SAWBASS, vol=0x38):
     """'R' an accented root, 'r' the root, 'o' its octave, 'f' its fifth, '=' key off."""
-    root = Chord(chord).in_range(pitch('G3'))
+    root = Chord(chord).in_range(BASS_LOW)
     for i, s in enumerate(style):
         n = {'R': root, 'r': root, 'o': root + 12, 'f': root + 7, '=': KEY_OFF}.get(s)
         if n is not None and bar * BAR + i < p.rows:
@@ -105,29 +116,36 @@ def beat(p, bar, kick=KICK_DRIVE, snare=SNARE_GHOST, hats=HAT16, open_=OPEN_OFF)
     hits(p, r, OH, OHAT, open_)
 
 
+def fill_channel(p, row):
+    """Fills play on the echo's channel when it is free, else on the sweeps': a
+    fill must not cut an echoed note short."""
+    return SW if p.sounding(row, EC) else EC
+
+
 def fill(p, bar, kind):
     """The last eight rows of a bar on the snare and fill channels: each kind a
     different figure."""
     r = bar * BAR + BAR - 8
-    p.clear(r, r + 8, (S, CH, EC))
+    FX = fill_channel(p, r)
+    p.clear(r, r + 8, (S, CH, FX))
     if kind == 'roll':
-        roll(p, r, EC, SNARE2, 8, 0x14, 0x38)
+        roll(p, r, FX, SNARE2, 8, 0x14, 0x38)
     elif kind == 'flam':
         hits(p, r, S, SNARE, 'g.s.o.')
-        flam(p, r + 6, EC, SNARE2, 0x34)
+        flam(p, r + 6, FX, SNARE2, 0x34)
     elif kind == 'stutter':
         stutter(p, r + 2, S, SNARE, 0x30, (0x00, 0x10, 0x20))
-        hits(p, r + 6, EC, SNARE2, 'o.')
+        hits(p, r + 6, FX, SNARE2, 'o.')
     elif kind == 'kicks':
         hits(p, r, K, KICK, 's.o.x.X.', volumes=KICK_VOLUMES)
-        hits(p, r + 4, EC, SNARE2, 'o.x.')
+        hits(p, r + 4, FX, SNARE2, 'o.x.')
 
 
 def sweep(p, row, ins=SWEEP, vol=0x30, fx=None):
     p.note(row, SW, pitch('C4'), ins, vol, fx)
 
 
-def accent(p, row, chord, gap=4, lead=None, bass=True, dive=True, hush=0):
+def accent(p, row, chord, gap=4, lead=None, bass=True, dive=True, hush=0, kick=0x38, bass_ins=SAWBASS):
     """A hard cue: the groove and the bass stop for `gap` rows while the held
     chords dip, then kick, snare, open hat, the diving noise sweep, the chord and
     the bass land together on the row."""
@@ -135,14 +153,14 @@ def accent(p, row, chord, gap=4, lead=None, bass=True, dive=True, hush=0):
     if gap and row - gap >= 0:
         p.note(row - gap, B, KEY_OFF)
     SONG.duck(p, max(0, row - gap), row)
-    p.note(row, K, pitch('C4'), KICK, 0x38)
+    p.note(row, K, pitch('C4'), KICK, kick)
     hits(p, row, S, SNARE, 'x')
     hits(p, row, OH, OHAT, 'X')
     if dive:
         sweep(p, row, NSWEEP, 0x40)
-    SONG.restore(p, row, (0x34, 0x2C, 0x24, 0x18))
+    SONG.restore(p, row, (0x34, 0x2C, 0x24))
     if bass:
-        p.note(row, B, Chord(chord).in_range(pitch('G3')), SAWBASS, 0x38)
+        p.note(row, B, Chord(chord).in_range(BASS_LOW), bass_ins, 0x38)
     if lead:
         p.note(row, LD, pitch(lead), LEAD, 0x3C)
     if hush:   # another hit follows at once: the chords fall away under this one
@@ -240,7 +258,8 @@ def song():
         chord_hit(p, bar * BAR, c)
         bassline(p, bar, c, BASS_SLOW, ins=TRIBASS, vol=0x30)
         shimmer(p, bar, c, vol=0x10 + 4 * bar)
-    melody(p, 64, HI, HISTR2, '0:D5* 24:C#5 30:=', 0x20)
+    melody(p, 64, HI, HISTR2, '0:D5* 24:C#5 30:=', 0x20, legato=True)
+    p.key_off(52, (HI,))
     sweep(p, 96, NSWEEP, 0x18)
 
     # order 2 -------------------------------------------------------------
@@ -272,7 +291,7 @@ def song():
     p.fx(96, SW, 'F92')
     p.note(96, SW, pitch('C4'), SWEEP, 0x34, 'F92')
     p.gain = 0.9
-    roll(p, 96, EC, SNARE2, 28, 0x0C, 0x38, ticks=(3, 3, 2, 1))
+    roll(p, 100, EC, SNARE2, 24, 0x0C, 0x38, ticks=(3, 3, 2, 1))   # after the echo's last note
     hits(p, 96, K, KICK, 'o.......o.......x.......x.x.x...', volumes=KICK_VOLUMES)
     p.gain = 0.75
     breath(p, 4)
@@ -311,7 +330,7 @@ def song():
     p = new(0x06, 128, 'order 6: the call climbs, the pulse bass gallops', 1.0)
     for bar, c in enumerate(MAIN):
         beat(p, bar, hats=HAT16)
-        bassline(p, bar, c, BASS_GALLOP, ins=PLSBASS, vol=0x34)
+        bassline(p, bar, c, BASS_GALLOP, vol=0x34)
         chord_hit(p, bar * BAR, c, 0x28)
         shimmer(p, bar, c, vol=0x18)
     fill(p, 1, 'stutter')
@@ -337,18 +356,19 @@ def song():
     sweep(p, 88, SWEEP, 0x1C)
     # four flashes, each after a hush (the chords dip between them)
     for row, gap in ((96, 8), (104, 5), (116, 8), (120, 3)):
-        accent(p, row, 'G', gap=gap, dive=row == 96, hush=3 if row in (116, 120) else 0)
+        accent(p, row, 'G', gap=gap, dive=row == 96, hush=3 if row in (116, 120) else 0,
+               kick=0x40 if row == 120 else 0x38)
         p.note(row, LD, pitch('G5') if row != 116 else pitch('A5'), LEAD, 0x3C)
         p.note(row + 3, LD, KEY_OFF)
-        p.note(row + 2, B, KEY_OFF)
+        p.note(row + (1 if row == 120 else 2), B, KEY_OFF)   # released before the gear room's bass
     # the cut into the gear room: a dry kick and snare, then the room's own hit
     p.clear(121, 128, (K, S, CH, OH, EC, B))
-    p.note(125, K, pitch('C4'), KICK, 0x38)
+    p.note(125, K, pitch('C4'), KICK, 0x40)
     sweep(p, 125, NSWEEP, 0x40)
     hits(p, 125, S, SNARE, 'X')
     hits(p, 125, OH, OHAT, 'X')
     chord_hit(p, 125, 'Gm', 0x34)
-    p.note(125, B, pitch('G3'), SAWBASS, 0x38)
+    p.note(125, B, pitch('G4'), PLSBASS, 0x38)
     p.note(125, LD, pitch('D5'), LEAD, 0x3C)
     p.note(127, LD, KEY_OFF)
     SONG.duck(p, 126, 128, '-8')
@@ -360,7 +380,8 @@ def song():
         bassline(p, bar, c, BASS_OCT, ins=PLSBASS, vol=0x34)
         chord_hit(p, bar * BAR, c, 0x24, voices=(PD, ST))
         riff(p, bar, c, vol=0x30)
-    accent(p, 0, 'Gm', gap=0)
+    accent(p, 0, 'Gm', gap=0, bass_ins=PLSBASS)
+    p.key_off(8, (HI,))                # the high strings rest until the next order's tune
     fill(p, 3, 'flam')
 
     # order 9 -------------------------------------------------------------
@@ -388,7 +409,7 @@ def song():
     p.clear(90, 128, (S, OH))
     sweep(p, 90, SWEEP, 0x3C)
     p.gain = 1.0
-    roll(p, 104, EC, SNARE2, 20, 0x10, 0x3A, ticks=(3, 2, 1))
+    roll(p, 104, fill_channel(p, 104), SNARE2, 20, 0x10, 0x3A, ticks=(3, 2, 1))
     p.gain = 0.95
     breath(p, 4)
 
@@ -468,7 +489,7 @@ def song():
             sweep(p, 96, SWEEP, 0x3C)
             p.gain = 0.9
             hits(p, 96, K, KICK, 's.......o.......o.......x...x.x.', volumes=KICK_VOLUMES)
-            roll(p, 108, EC, SNARE2, 16, 0x10, 0x3A, ticks=(3, 2, 1))
+            roll(p, 108, fill_channel(p, 108), SNARE2, 16, 0x10, 0x3A, ticks=(3, 2, 1))
             p.gain = 0.55
             breath(p, 2)
             p.key_off(120, (FS,))      # the tube has no shimmer: it must not ring on into it
@@ -489,7 +510,7 @@ def song():
     for bar, c in enumerate(TUBE):
         if bar < 3:
             beat(p, bar, hats=HAT16)
-            bassline(p, bar, c, BASS_GALLOP, ins=PLSBASS, vol=0x34)
+            bassline(p, bar, c, BASS_GALLOP, vol=0x34)
         chord_hit(p, bar * BAR, c, 0x28)
         shimmer(p, bar, c, vol=0x18)
     fill(p, 1, 'flam')
@@ -566,8 +587,9 @@ def song():
         lead(p, 0, ANTHEM)
         lead_echo(p)
         if number == 0x15:
+            p.key_off(84, (HI,))
             sweep(p, 80, SWEEP, 0x30)
-            melody(p, 96, HI, HISTR2, COUNTER[3], 0x38)
+            melody(p, 96, HI, HISTR2, COUNTER[3], 0x38, legato=True)
         if number in (0x16, 0x17):
             lead(p, 0, COUNTER, ch=HI, ins=HISTR2, vol=0x38)
         if last:
@@ -588,12 +610,20 @@ def song():
     p.note(0, FS, pitch('E4'), FILTSTR, 0x30, '037')
     for r in range(1, 126):
         p.fx(r, FS, '037')
-    for ch, step in ((PD, '-1'), (ST, '-1'), (HI, '-1'), (LD, '-1'), (FS, '-1'), (B, '-2')):
-        slide(p, ch, 8, 120, step, 4)
+    # every voice fades by slides that stop short of silence; the key-off ends them
+    for ch, every in ((PD, 5), (ST, 5), (HI, 6), (LD, 5), (FS, 6), (B, 5)):
+        slide(p, ch, 8, 120, '-1', every)
     p.note(1, EC, pitch('B5'), HISTR2, 0x24)
-    slide(p, EC, 8, 120, '-1', 6)
-    p.key_off(121, (B, PD, ST, HI, FS, LD, EC))
-    return SONG.patterns
+    slide(p, EC, 8, 120, '-1', 8)
+    p.key_off(106, (B, PD, ST, HI, FS, LD, EC))   # released by the time the part ends
+    # a chord held on the high strings into a pattern that sings a tune there is
+    # released a beat and a half before it
+    pats = SONG.patterns
+    for before, after in zip(pats, pats[1:]):
+        if after.number in TUNES_ON_HI and before.number not in TUNES_ON_HI and before.held_at_end(HI):
+            row = next(r for r in range(116, 128) if before.cells.get((r, HI), [None])[0] is None)
+            before.key_off(row, (HI,))
+    return pats
 
 
 PREFACE = """; in the order they play; a cell is note, instrument, volume column, effect.

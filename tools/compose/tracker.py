@@ -166,8 +166,9 @@ class Song:
     """The patterns of a song in the order they play, and which of its held voices
     (pads, strings) each pattern leaves sounding into the next."""
 
-    def __init__(self, channels, held_voices):
+    def __init__(self, channels, held_voices, ducked=None):
         self.channels, self.held_voices = channels, held_voices
+        self.ducked = held_voices if ducked is None else ducked   # the voices a hit's hush dips
         self.patterns, self.carried = [], {}
 
     def new(self, number, rows, comment, gain=1.0):
@@ -197,7 +198,7 @@ class Song:
         `depth` volume steps: a voice taken all the way to nothing would end in a
         click."""
         per_row = int(step[1:], 16) * (ticks - 1)
-        for ch in self.held_voices:
+        for ch in self.ducked:
             total = max(0, depth - (self.level_before(p, first, ch) - 0x08))
             for r in range(first, last):
                 if total + per_row > depth:
@@ -223,7 +224,7 @@ class Song:
         return max(0, min(0x40, level + (slides if slid else 0)))
 
     def restore(self, p, row, levels):
-        for ch, v in zip(self.held_voices, levels):
+        for ch, v in zip(self.ducked, levels):
             if self.held(p, row, ch) and p.cells.get((row, ch), [None] * 4)[2] in (None, '-3', '-4', '-8'):
                 p.vol(row, ch, v)
 
@@ -316,6 +317,15 @@ def echo(p, src_ch, dst_ch, delay, vol, row_range=None, pans=(0x18, 0xE8)):
             continue
         n, ins, _, fx = p.cells[(row, src_ch)]
         to = row + delay
+        if to >= p.rows and copied and n == KEY_OFF:
+            # the echo's last note would ring into the next pattern's first echo
+            # and be cut there: it is released on the last row instead
+            for end in range(p.rows - 1, row, -1):
+                if p.empty(end, dst_ch):
+                    p.note(end, dst_ch, KEY_OFF)
+                    break
+            copied = False
+            continue
         if to >= p.rows or not p.empty(to, dst_ch):
             continue
         if first <= row < last and n != KEY_OFF:
