@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ std::vector<std::uint8_t> make_test_module()
     text("sine", 22);
     int previous = 0;
     for (int i = 0; i < 64; ++i) {
-        int s = int(std::lround(12000 * std::sin(2 * M_PI * i / 64)));
+        int s = int(std::lround(12000 * std::sin(2 * std::numbers::pi * i / 64)));
         u16(std::uint16_t(std::int16_t(s - previous)));   // deltas
         previous = s;
     }

@@ -87,6 +87,11 @@ struct Window {
 
 TEST(WindowClock, RefreshModelOnTheWallClock)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // Instrumented, one software-rendered present can outlast a refresh on a busy
+    // machine: the timing is checked by the plain build, memory safety here.
+    GTEST_SKIP() << "wall-clock pacing is measured in the uninstrumented build";
+#endif
     // Other X servers come and go on this machine while tests run in parallel; a
     // server that lost its display number to one of them is replaced.
     std::unique_ptr<OwnXServer> x;

@@ -47,10 +47,12 @@ constexpr PatchDesc open_hat = {
 // ---------------------------------------------------------------- module 1
 
 constexpr PatchDesc module1_patches[module1_sample_count] = {
-    // 1 "basssub1.wav": sub bass, a pure sine on G1 (49 Hz, 900 samples a period),
-    // soft start, sustained to the end for a loop of whole periods.
+    // 1 "basssub1.wav": sub bass, a pure sine on G3 (196 Hz, 225 samples a period),
+    // soft start, sustained to the end for a loop of whole periods. Rendered above
+    // the highest note it plays, so that every note plays the sample at or below
+    // its own rate: the Amiga periods stay large and in tune.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_sine, .frequency = 49, .amplitude = 110}},
+        .oscillators = {{.enabled = 1, .waveform = wave_sine, .frequency = 196, .amplitude = 110}},
         .envelopes = {{.enabled = 1, .attack = 3, .hold = 100}},
         .output = {.length = 6144, .volume_routing = route({env1})},
     },
@@ -67,10 +69,11 @@ constexpr PatchDesc module1_patches[module1_sample_count] = {
                       {.enabled = 1, .delay = 1, .sustain_level = 50, .release = 6, .attack_height = 50}},
         .output = {.length = 8192, .cutoff = 1, .resonance = 1.01f},
     },
-    // 3 "basssub2.wav": sub bass with body, G1 sine plus its octave.
+    // 3 "basssub2.wav": sub bass with body, G3 sine plus its octave, rendered high
+    // like patch 1.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_sine, .frequency = 49, .amplitude = 84},
-                        {.enabled = 1, .waveform = wave_sine, .frequency = 98, .amplitude = 26}},
+        .oscillators = {{.enabled = 1, .waveform = wave_sine, .frequency = 196, .amplitude = 84},
+                        {.enabled = 1, .waveform = wave_sine, .frequency = 392, .amplitude = 26}},
         .envelopes = {{.enabled = 1, .attack = 3, .hold = 100}},
         .output = {.length = 6144, .volume_routing = route({env1})},
     },
@@ -160,53 +163,58 @@ constexpr PatchDesc module1_patches[module1_sample_count] = {
         .output = {.length = 32768, .volume_routing = route({env1}), .cutoff_routing = route({env2, env6}),
                    .resonance = 1.8f},
     },
-    // 12 "acc2.wav": major chord stab (G3 B3 D4) of pulse waves whose width a 5 Hz
+    // 12 "acc2.wav": major chord stab (G4 B4 D5) of pulse waves whose width a 5 Hz
     // sine (oscillator 2) modulates. Oscillator 2 is rendered before oscillator 3
     // exists, so its depth follows what slot 11 still holds: patch 11's envelope 6,
     // a ramp that deepens the modulation over the stab.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 196, .amplitude = 34,
+        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 392, .amplitude = 34,
                          .pulse_width_routing = route({osc2})},
                         {.enabled = 1, .is_modulator = 1, .waveform = wave_sine, .frequency = 5, .amplitude = 90,
                          .amplitude_routing = route({osc3})},
-                        {.enabled = 1, .waveform = wave_pulse, .frequency = 247, .amplitude = 30,
+                        {.enabled = 1, .waveform = wave_pulse, .frequency = 494, .amplitude = 30,
                          .pulse_width_routing = route({osc2})},
-                        {.enabled = 1, .waveform = wave_pulse, .frequency = 296, .amplitude = 30,
+                        {.enabled = 1, .waveform = wave_pulse, .frequency = 587, .amplitude = 30,
                          .pulse_width_routing = route({osc2})}},
         .envelopes = {{.enabled = 1, .attack = 1, .decay = 25, .sustain_level = 55, .release = 74}},
         .filter_enabled = 1,
         .output = {.length = 16384, .volume_routing = route({env1}), .cutoff = 4500, .resonance = 1.3f},
     },
-    // 13 "acc3_5.wav": minor chord pluck (G3 A#3 D4) of saws, the filter closing
+    // 13 "acc3_5.wav": minor chord pluck (G4 A#4 D5) of saws, the filter closing
     // from 8 kHz as the chord decays.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 196, .amplitude = 25},
-                        {.enabled = 1, .waveform = wave_saw, .frequency = 233, .amplitude = 22},
-                        {.enabled = 1, .waveform = wave_saw, .frequency = 294, .amplitude = 22}},
+        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 392, .amplitude = 25},
+                        {.enabled = 1, .waveform = wave_saw, .frequency = 466, .amplitude = 22},
+                        {.enabled = 1, .waveform = wave_saw, .frequency = 587, .amplitude = 22}},
         .envelopes = {{.enabled = 1, .attack = 1, .decay = 30, .sustain_level = 45, .release = 69},
                       {.enabled = 1, .decay = 40, .sustain_level = 8, .rest_level = 96}},
         .filter_enabled = 1,
         .output = {.length = 16384, .volume_routing = route({env1}), .cutoff_routing = route({env2}),
                    .resonance = 2.2f},
     },
-    // 14 "aln262hz3_0.wav": lead at 262 Hz, two saws 3 cents apart (periods 169 and
-    // 168 samples), a mellow filter, sustained for a loop of 28392 samples.
+    // 14 "aln262hz3_0.wav": lead on C6 (1050 Hz, 42 samples a period), a saw and a
+    // quieter square of two 21-sample halves (the 1100 Hz setting: the pulse
+    // counts whole samples): whole periods, so the waveforms' folded harmonics
+    // land on harmonics, and every note plays the sample slower than rendered
+    // (periods stay large and in tune). The filter sits high: played two octaves
+    // down it closes with the pitch. Its chorus comes from the patterns' echo.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 262, .amplitude = 32},
-                        {.enabled = 1, .waveform = wave_saw, .frequency = 264, .amplitude = 32}},
+        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 1050, .amplitude = 54},
+                        {.enabled = 1, .waveform = wave_pulse, .frequency = 1100, .amplitude = 20}},
         .envelopes = {{.enabled = 1, .attack = 2, .hold = 100}},
         .filter_enabled = 1,
-        .output = {.length = 65536, .volume_routing = route({env1}), .cutoff = 4200, .resonance = 1.6f},
+        .output = {.length = 65536, .volume_routing = route({env1}), .cutoff = 6000, .resonance = 1.4f},
     },
     // 15 "aln4_6.wav": lead, quarter-width pulses of both polarities (a hollow
-    // three-level wave without offset, period 114) over a saw an octave below
-    // (period 228), starting
+    // three-level wave without offset, 11 + 31 = 42 samples a period at 1089 Hz, as
+    // the pulse counts whole samples: C6, rendered above every note it plays) over a
+    // saw of the same period, starting
     // bright and settling as envelope 6 falls over the first half (the crash of
     // patch 18 reads envelope 6 again as its metallic depth).
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 392, .amplitude = 20, .pulse_width = 25},
-                        {.enabled = 1, .waveform = wave_saw, .frequency = 194, .amplitude = 20},
-                        {.enabled = 1, .waveform = wave_pulse, .frequency = 392, .amplitude = 20, .pulse_width = 75}},
+        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 1089, .amplitude = 26, .pulse_width = 25},
+                        {.enabled = 1, .waveform = wave_saw, .frequency = 1050, .amplitude = 26},
+                        {.enabled = 1, .waveform = wave_pulse, .frequency = 1089, .amplitude = 26, .pulse_width = 75}},
         .envelopes = {{.enabled = 1, .attack = 1, .hold = 100},
                       {.enabled = 1, .hold = 100, .attack_height = 40},
                       {}, {}, {},
@@ -215,10 +223,11 @@ constexpr PatchDesc module1_patches[module1_sample_count] = {
         .output = {.length = 65536, .volume_routing = route({env1}), .cutoff_routing = route({env2, env6}),
                    .resonance = 1.4f},
     },
-    // 16 "rtm1_2.wav": rhythm pluck, a G2 pulse through a resonant filter that
-    // snaps shut.
+    // 16 "rtm1_2.wav": rhythm pluck, a square near D5 (two halves of 37 samples at
+    // the 596 Hz setting, as the pulse counts whole samples: 596 Hz, above every
+    // note it plays) through a resonant filter that snaps shut.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 98, .amplitude = 38}},
+        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 596, .amplitude = 38}},
         .envelopes = {{.enabled = 1, .decay = 20, .sustain_level = 35, .release = 60},
                       {.enabled = 1, .decay = 25, .sustain_level = 4, .rest_level = 96}},
         .filter_enabled = 1,
@@ -317,17 +326,20 @@ constexpr PatchDesc module2_patches[module2_sample_count] = {
         .output = {.length = 16384, .volume_routing = route({env2}), .cutoff_routing = route({env3}),
                    .resonance = 3.0f},
     },
-    // 4 "basstrg1.wav": triangle bass on G1, sustained for a loop of whole periods.
+    // 4 "basstrg1.wav": triangle bass on G3 (226 samples a period: the triangle
+    // turns on whole samples), above its highest note as module 1's sub bass,
+    // sustained for a loop of whole periods.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_triangle, .frequency = 49, .amplitude = 110}},
+        .oscillators = {{.enabled = 1, .waveform = wave_triangle, .frequency = 196, .amplitude = 110}},
         .envelopes = {{.enabled = 1, .attack = 2, .hold = 100}},
         .output = {.length = 8192, .volume_routing = route({env1})},
     },
-    // 5 "basssaw1_1.wav": saw bass on G1 with its octave, the filter plucked from
-    // 3 kHz down to 500 Hz and then held for the loop.
+    // 5 "basssaw1_1.wav": saw bass on G2 with its octave (rendered an octave above
+    // its lowest note), the filter plucked from 3 kHz down to 500 Hz and then held
+    // for the loop.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 49, .amplitude = 36},
-                        {.enabled = 1, .waveform = wave_saw, .frequency = 98, .amplitude = 18}},
+        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 98, .amplitude = 36},
+                        {.enabled = 1, .waveform = wave_saw, .frequency = 196, .amplitude = 18}},
         .envelopes = {{.enabled = 1, .attack = 1, .hold = 100},
                       {.enabled = 1, .decay = 25, .sustain_time = 100, .sustain_level = 12},
                       zero_level},
@@ -357,24 +369,24 @@ constexpr PatchDesc module2_patches[module2_sample_count] = {
         .filter_enabled = 1,
         .output = {.length = 16384, .volume_routing = route({env1}), .cutoff = 7000, .resonance = 1.0f},
     },
-    // 10 "strfiltc41_2.wav": filtered strings on C4, two saws (periods 169 and 168),
-    // dark low-pass, loop 28392.
+    // 10 "strfiltc41_2.wav": filtered strings, a saw on C5 (84 samples a period),
+    // rendered an octave above the chords they arpeggiate, dark low-pass.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 262, .amplitude = 35},
-                        {.enabled = 1, .waveform = wave_saw, .frequency = 264, .amplitude = 35}},
+        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 525, .amplitude = 70}},
         .envelopes = {{.enabled = 1, .attack = 12, .hold = 100}},
         .filter_enabled = 1,
-        .output = {.length = 32768, .volume_routing = route({env1}), .cutoff = 1100, .resonance = 1.5f},
+        .output = {.length = 32768, .volume_routing = route({env1}), .cutoff = 2200, .resonance = 1.5f},
     },
-    // 11 "strhi2_1.wav": bright strings on D5 and D4, saws with periods 75, 74 and
-    // 150, slow attack, loop 11100.
+    // 11 "strhi2_1.wav": bright strings on C6, a saw and a quieter square of 42
+    // samples a period: above every note they play, so the periods stay large (the
+    // oscillators count whole samples, so a detuned twin would land far off up
+    // here; the patterns' echo gives the chorus). Slow attack.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 588, .amplitude = 28},
-                        {.enabled = 1, .waveform = wave_saw, .frequency = 600, .amplitude = 28},
-                        {.enabled = 1, .waveform = wave_saw, .frequency = 294, .amplitude = 24}},
+        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 1050, .amplitude = 48},
+                        {.enabled = 1, .waveform = wave_pulse, .frequency = 1100, .amplitude = 14}},
         .envelopes = {{.enabled = 1, .attack = 20, .hold = 100}},
         .filter_enabled = 1,
-        .output = {.length = 65536, .volume_routing = route({env1}), .cutoff = 8000, .resonance = 1.0f},
+        .output = {.length = 65536, .volume_routing = route({env1}), .cutoff = 6000, .resonance = 1.0f},
     },
     // 12 "snare16hz1.wav": snare whose body is a 16 Hz sine bent up by two
     // envelopes, from 258 Hz falling to 129 Hz, under white noise.
@@ -404,21 +416,25 @@ constexpr PatchDesc module2_patches[module2_sample_count] = {
         .filter_enabled = 1,
         .output = {.length = 8192, .volume = 124, .cutoff = 9500, .resonance = 1.1f},
     },
-    // 14 "resqr262hzpmlimit1_2.wav": resonant square at 262 Hz, its width swung by
-    // a 2 Hz sine, a resonant peak at 2 kHz, limited by drive.
+    // 14 "resqr262hzpmlimit1_2.wav": resonant square lead on C6: a square of two
+    // 21-sample halves (the 1100 Hz setting, as the pulse counts whole samples:
+    // 1050 Hz) over a saw of the same period, a resonant peak and a little drive.
+    // Equal halves keep its mean level at 0; a pulse whose width swings moves it,
+    // a low thump under every note. Rendered above every note it plays, so the
+    // periods stay large; the patterns' vibrato and slides give it motion.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 262, .amplitude = 50,
-                         .pulse_width_routing = route({osc2})},
-                        {.enabled = 1, .is_modulator = 1, .waveform = wave_sine, .frequency = 2, .amplitude = 80}},
+        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 1100, .amplitude = 34},
+                        {.enabled = 1, .waveform = wave_saw, .frequency = 1050, .amplitude = 22}},
         .envelopes = {{.enabled = 1, .attack = 3, .hold = 100, .attack_height = 86}},
         .filter_enabled = 1,
-        .output = {.length = 65536, .drive = 16, .volume = 108, .volume_routing = route({env1}), .cutoff = 2000,
-                   .resonance = 8.0f},
+        .output = {.length = 65536, .drive = 8, .volume = 108, .volume_routing = route({env1}), .cutoff = 5000,
+                   .resonance = 3.0f},
     },
-    // 15 "bassplsldblow1.wav": low pulse bass sliding down an octave onto G1, then
-    // held for the loop.
+    // 15 "bassplsldblow1.wav": low pulse bass sliding down an octave onto G3 (above
+    // its highest note; two halves of 113 samples, as the pulse counts whole
+    // samples), then held for the loop.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 49, .pitch_routing = route({env2, osc2}),
+        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 196, .pitch_routing = route({env2, osc2}),
                          .amplitude = 53},
                         neutral},
         .envelopes = {{.enabled = 1, .attack = 1, .hold = 100},
@@ -454,19 +470,15 @@ constexpr bool same_record(const std::uint8_t (&a)[patch_size], const std::uint8
 static_assert(same_record(module2_records.bytes[6], module1_records.bytes[3]), "module 2's closed hat is module 1's");
 static_assert(same_record(module2_records.bytes[7], module1_records.bytes[4]), "module 2's open hat is module 1's");
 
-// The slot lengths the module images were laid out for.
-constexpr std::int32_t module1_lengths[module1_sample_count] = {
-    6144, 8192, 6144, 2048, 6144, 8192, 6144, 65536, 32768, 65536, 32768, 16384, 16384, 65536, 65536, 16384, 16384, 32768, 32768};
-constexpr std::int32_t module2_lengths[module2_sample_count] = {
-    32768, 65536, 16384, 8192, 16384, 16384, 2048, 6144, 16384, 32768, 65536, 16384, 8192, 65536, 16384, 65536};
-
+// The slot lengths come from the music sources (data/modules.h): a patch of another
+// length would write past its slot, or past the image, at start-up.
 constexpr bool lengths_match()
 {
     for (int p = 0; p < module1_sample_count; ++p)
-        if (module1_patches[p].output.length != module1_lengths[p])
+        if (module1_patches[p].output.length != Module1SampleLengths[p])
             return false;
     for (int p = 0; p < module2_sample_count; ++p)
-        if (module2_patches[p].output.length != module2_lengths[p])
+        if (module2_patches[p].output.length != Module2SampleLengths[p])
             return false;
     return true;
 }

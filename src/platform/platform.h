@@ -56,6 +56,11 @@ struct PlatformOptions {
     bool overwrite = false;             // --frames may replace the frames already in its folder
     bool quiet = false;                 // no progress line on stderr
     double expected_seconds = 0;        // the whole show's simulated length, for the progress line
+    // The window player (SDL only).
+    int scale = 0;                      // --scale N: the window's whole factor; 0 = the largest that fits
+    bool show_whole_screen = false;     // --screen: the 800 x 600 screen fitted, not the picture area scaled
+    const char* audio_device = nullptr; // --audio-device NAME; nullptr = the system's default
+    bool stats = false;                 // --stats: presents and late intervals on stderr at exit
 };
 
 // True when a --video name ends in an extension videos are made in (.mp4, .mkv).
@@ -72,6 +77,12 @@ bool platform_output_failed();
 // The signal (SIGINT, SIGTERM, SIGHUP) that cut a headless run short through the
 // Escape path, or 0. The program then exits 128 + the signal.
 int platform_interrupting_signal();
+// --list-audio-devices: SDL's output devices on stdout, one name a line; false with
+// the reason on stderr when audio cannot start.
+bool list_audio_devices();
+// The largest whole factor at which a window of the shown part fits the desktop, to
+// check --scale before anything starts; 0 when there is no display to ask.
+int largest_window_scale(bool show_whole_screen);
 
 // ---------------------------------------------------------------- window and start-up
 

@@ -65,12 +65,6 @@ bool platform_start(const PlatformOptions& options)
             std::fputs("mirelo: --frames, --audio, --video and captures need --headless\n", stderr);
             return false;
         }
-        // The window player does not fast-forward yet (SimulatedShow is the piece it
-        // will run on up to --from); until then the marks are refused, not ignored.
-        if (options.from.kind != ShowMark::none || options.to.kind != ShowMark::none) {
-            std::fputs("mirelo: --from and --to need --headless\n", stderr);
-            return false;
-        }
         running = make_sdl_backend(options).release();
     }
     platform_use_backend(running);

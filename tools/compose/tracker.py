@@ -1,29 +1,24 @@
 """Pattern building blocks for the song scripts: a grid of cells written out in the
-notation of src/data/music/README.md, chord names, and small rhythm strings.
+notation of src/data/music/README.md, chord names, rhythm strings, drum programming
+with velocities and rolls, echoes that move across the stereo field, and the
+instrument numbers read from the song source itself.
 
 Rhythm strings have one character per row; '.' is a rest, other characters pick
 a volume (see VOLUMES) or, for bass lines, a chord degree.
 """
+import re
 
 NAMES = ['C-', 'C#', 'D-', 'D#', 'E-', 'F-', 'F#', 'G-', 'G#', 'A-', 'A#', 'B-']
 PITCH = {'C': 0, 'D': 2, 'E': 4, 'F': 5, 'G': 7, 'A': 9, 'B': 11}
 KEY_OFF = -1
+BAR = 32          # rows: 8 a beat, 4 beats a bar
 
-# rhythm-string volumes: loud to soft
-# Drum and bass-line rhythms both songs use, one character per row of a bar
-# ('.' rest, '=' key off, other letters the volumes below or the chord tone).
-BAR = 32
-KICK4 = 'X.......' * 4
-BACKBEAT = '........X.......' * 2
-HATS8 = '..o...o.' * 4
-HATS16 = '..o.s.o.' * 4
-OPEN = '....o...' * 4
-FILL = 's.o.x.X.'                      # short snare, the last 8 rows of a bar less one
-BASSLINE_OFFBEAT = '....r..=' * 4
-BASSLINE_ROLL = '..r.r.o=' * 4
-BASSLINE_OCTAVES = 'r..=o..=' * 4
+# rhythm-string volumes, loud to soft: accent, strong, normal, soft, ghost, whisper
+VOLUMES = {'X': 0x40, 'x': 0x34, 'o': 0x28, 's': 0x1C, 'g': 0x10, 'q': 0x12, 'z': 0x0A}
 
-VOLUMES = {'X': 0x40, 'x': 0x34, 'o': 0x28, 's': 0x1C, 'q': 0x12, 'z': 0x0A}
+# The highest note the melodic samples are rendered for: above it a sample plays
+# faster than it was rendered and the Amiga periods grow coarse (out of tune).
+HIGHEST = 72      # C-6
 
 
 def pitch(text):
@@ -44,13 +39,25 @@ def note_name(n):
     return NAMES[n % 12] + str(n // 12)
 
 
+def instruments(path):
+    """The song's instrument numbers by sample name, as its source declares them:
+    the scripts name instruments by their samples, so each number is written once."""
+    found = {}
+    with open(path) as f:
+        for line in f:
+            m = re.match(r'^instrument ([0-9A-Fa-f]{2}) "([^"]*)"', line)
+            if m:
+                found[m.group(2)] = int(m.group(1), 16)
+    return found
+
+
 class Chord:
     """'Am', 'F', 'G#m', 'Bb': a root and a minor or major third."""
 
     def __init__(self, text):
         self.minor = text.endswith('m')
         name = text[:-1] if self.minor else text
-        self.root = pitch(name + '0')   # pitch class 0..11 (may be -1 for Cb; not used)
+        self.root = pitch(name + '0') % 12
         self.third = 3 if self.minor else 4
 
     def tones(self):
@@ -63,15 +70,16 @@ class Chord:
 
 
 class Pattern:
-    gain = 1.0   # the songs set it: every volume written is scaled by it
-
-    def __init__(self, number, rows, channels, comment):
+    def __init__(self, number, rows, channels, comment, gain=1.0):
         self.number, self.rows, self.channels, self.comment = number, rows, channels, comment
+        self.gain = gain      # every volume written is scaled by it: the section's level
         self.cells = {}
 
     def level(self, v):
         if isinstance(v, int):
-            return '%02X' % min(0x40, round(v * self.gain))
+            v = round(v * self.gain)
+            assert 0 <= v <= 0x40, (self.number, v)
+            return '%02X' % v
         return v
 
     def cell(self, row, ch):
@@ -79,6 +87,8 @@ class Pattern:
         return self.cells.setdefault((row, ch), [None, None, None, None])
 
     def note(self, row, ch, n, ins=None, vol=None, fx=None):
+        assert n == KEY_OFF or n <= HIGHEST or ins is None or self.unpitched(ins), \
+            (self.number, row, ch, note_name(n))
         c = self.cell(row, ch)
         c[0] = n
         c[1] = ins if n != KEY_OFF else None
@@ -90,6 +100,11 @@ class Pattern:
             c[3] = fx
         return c
 
+    unpitched_instruments = set()   # the songs name their drums: any note may play them
+
+    def unpitched(self, ins):
+        return ins in self.unpitched_instruments
+
     def vol(self, row, ch, v):
         self.cell(row, ch)[2] = self.level(v)
 
@@ -98,6 +113,39 @@ class Pattern:
 
     def empty(self, row, ch):
         return (row, ch) not in self.cells or self.cells[(row, ch)][0] is None
+
+    def clear(self, first, last, channels):
+        for r in range(first, last):
+            for ch in channels:
+                self.cells.pop((r, ch), None)
+
+    def sounding(self, row, ch, carried=False):
+        """Whether a note is still held on the channel just before `row`: its last
+        event above the row is a note, or there is none and `carried` says the
+        previous pattern left one held."""
+        for r in range(row - 1, -1, -1):
+            c = self.cells.get((r, ch))
+            if c and c[0] is not None:
+                return c[0] != KEY_OFF
+            if c and c[3] and c[3].upper().startswith('EC'):
+                return False
+        return carried
+
+    def held_at_end(self, ch):
+        return self.sounding(self.rows, ch)
+
+    def glide(self, row, ch, n, vol=None):
+        """Moves the held note to `n` at once (tone portamento at full speed):
+        a legato change, the sample plays on without a new attack."""
+        c = self.cell(row, ch)
+        c[0], c[1], c[3] = n, None, '3FF'
+        if vol is not None:
+            c[2] = self.level(vol)
+
+    def key_off(self, row, channels):
+        for ch in channels:
+            if row < self.rows:
+                self.note(row, ch, KEY_OFF)
 
     def text(self):
         lines = ['; ' + line if line else ';' for line in self.comment.split('\n')]
@@ -114,6 +162,73 @@ class Pattern:
         return '\n'.join(lines)
 
 
+class Song:
+    """The patterns of a song in the order they play, and which of its held voices
+    (pads, strings) each pattern leaves sounding into the next."""
+
+    def __init__(self, channels, held_voices, ducked=None):
+        self.channels, self.held_voices = channels, held_voices
+        self.ducked = held_voices if ducked is None else ducked   # the voices a hit's hush dips
+        self.patterns, self.carried = [], {}
+
+    def new(self, number, rows, comment, gain=1.0):
+        if self.patterns:
+            last = self.patterns[-1]
+            self.carried = {ch: last.sounding(last.rows, ch, self.carried.get(ch, False))
+                            for ch in self.held_voices}
+        p = Pattern(number, rows, self.channels, comment, gain)
+        self.patterns.append(p)
+        return p
+
+    def held(self, p, row, ch):
+        return p.sounding(row, ch, self.carried.get(ch, False))
+
+    def chord_note(self, p, row, ch, n, ins, vol):
+        """A held voice moves to its next chord note legato, with no new attack (a
+        new note would cut the old one while its slow attack starts from
+        nothing); a silent one strikes it."""
+        if self.held(p, row, ch) and p.cells.get((row, ch), [None])[0] is None:
+            p.glide(row, ch, n, vol)
+        else:
+            p.note(row, ch, n, ins, vol)
+
+    def duck(self, p, first, last, step='-3', depth=0x28, ticks=3):
+        """The held voices slide down over the rows before a hit, so that it rises
+        out of a hush; restore() brings them back with it. The slide stops after
+        `depth` volume steps: a voice taken all the way to nothing would end in a
+        click."""
+        per_row = int(step[1:], 16) * (ticks - 1)
+        for ch in self.ducked:
+            total = max(0, depth - (self.level_before(p, first, ch) - 0x08))
+            for r in range(first, last):
+                if total + per_row > depth:
+                    break
+                if p.cells.get((r, ch), [None] * 4)[2] is None:
+                    p.vol(r, ch, step)
+                    total += per_row
+
+    @staticmethod
+    def level_before(p, row, ch, slid=True):
+        """The volume a channel last set above `row`, counting the slides since
+        (0x30 when the pattern has not set one)."""
+        level, slides = 0x30, 0
+        for r in range(row - 1, -1, -1):
+            v = p.cells.get((r, ch), [None] * 4)[2]
+            if v is None:
+                continue
+            if v[0] in '+-':
+                slides += (1 if v[0] == '+' else -1) * int(v[1:], 16) * 2
+            elif v[0] in '0123456789ABCDEF' and v[1] in '0123456789ABCDEF':
+                level = int(v, 16)
+                break
+        return max(0, min(0x40, level + (slides if slid else 0)))
+
+    def restore(self, p, row, levels):
+        for ch, v in zip(self.ducked, levels):
+            if self.held(p, row, ch) and p.cells.get((row, ch), [None] * 4)[2] in (None, '-3', '-4', '-8'):
+                p.vol(row, ch, v)
+
+
 def hits(p, row0, ch, ins, rhythm, n=None, volumes=VOLUMES):
     """A drum line from a rhythm string, starting at row0."""
     n = pitch('C4') if n is None else n
@@ -122,30 +237,108 @@ def hits(p, row0, ch, ins, rhythm, n=None, volumes=VOLUMES):
             p.note(row0 + i, ch, n, ins, volumes[c])
 
 
-def melody(p, row0, ch, ins, text, vol=None, transpose=0, fx=None):
-    """'0:A4 6:C5 12:= ...': notes at row offsets; '=' is a key-off; 'v' after the
-    row gives a volume, as '12v20:E5' (hex)."""
-    for token in text.split():
+def roll(p, row0, ch, ins, rows, start=0x14, end=0x40, n=None, ticks=(3, 2, 1)):
+    """A snare roll: one hit a row whose retrigger (E9x) gets faster through
+    `ticks` while the volume climbs from start to end."""
+    n = pitch('C4') if n is None else n
+    for i in range(rows):
+        v = round(start + (end - start) * i / max(1, rows - 1))
+        rate = ticks[min(len(ticks) - 1, i * len(ticks) // rows)]
+        p.note(row0 + i, ch, n, ins, v, 'E9%X' % rate)
+
+
+def flam(p, row, ch, ins, vol, delay=1, n=None):
+    """A hit a tick late (note delay EDx): a flam against the hit on the beat."""
+    p.note(row, ch, pitch('C4') if n is None else n, ins, vol, 'ED%X' % delay)
+
+
+def stutter(p, row, ch, ins, vol, offsets, n=None):
+    """A drum hit restarted part-way into its sample (9xx) on successive rows: the
+    sample's later, softer part repeats, a stutter."""
+    for i, off in enumerate(offsets):
+        p.note(row + i, ch, pitch('C4') if n is None else n, ins, vol, '9%02X' % off)
+
+
+def melody(p, row0, ch, ins, text, vol=None, transpose=0, fx=None, legato=False):
+    """'0:A4 6:C5 12:= ...': notes at row offsets; '=' is a key-off. After the row,
+    'v' gives a volume in hex ('12v20:E5'); after the note, '~' glides into it
+    with a tone portamento (3xx) instead of striking it, '/' bends up to it from a
+    tone below (struck low, it glides up on the next row), and '*' adds vibrato (4xy)
+    on the rows that follow until the next note. Legato: a note that follows a
+    held one moves the held note to it (3FF) instead of striking it anew, as
+    strings with a slow attack must."""
+    tokens = text.split()
+    for k, token in enumerate(tokens):
         where, what = token.split(':')
         v = vol
         if 'v' in where:
             where, vh = where.split('v')
             v = int(vh, 16)
+        glide = what.endswith('~')
+        bend = what.endswith('/')
+        shake = what.endswith('*')
+        what = what.rstrip('~/*')
         n = pitch(what)
         if n != KEY_OFF:
             n += transpose
         row = row0 + int(where)
-        if row < p.rows:
+        if row >= p.rows:
+            continue
+        if (glide or (legato and p.sounding(row, ch))) and n != KEY_OFF:
+            c = p.cell(row, ch)
+            c[0], c[1], c[3] = n, None, '310' if glide else '3FF'
+            if v is not None:
+                c[2] = p.level(v)
+        elif bend and n != KEY_OFF:
+            p.note(row, ch, n - 2, ins, v)
+            if row + 1 < p.rows:
+                c = p.cell(row + 1, ch)
+                c[0], c[1], c[3] = n, None, '320'
+        else:
             p.note(row, ch, n, ins, v if n != KEY_OFF else None, fx)
+        if shake:
+            nxt = int(tokens[k + 1].split(':')[0].split('v')[0]) if k + 1 < len(tokens) else p.rows - row0
+            for r in range(row + 2, min(row0 + nxt, p.rows)):
+                if p.cell(r, ch)[3] is None:
+                    p.fx(r, ch, '434')
 
 
-def echo(p, src_ch, dst_ch, delay, vol, row_range, fx=None):
-    """Copies the notes of one channel to another, later and softer: a tracker echo."""
-    for row in range(*row_range):
-        if (row, src_ch) in p.cells and p.cells[(row, src_ch)][0] is not None:
-            n, ins, _, _ = p.cells[(row, src_ch)]
-            if row + delay < p.rows and p.empty(row + delay, dst_ch):
-                p.note(row + delay, dst_ch, n, ins, None if n == KEY_OFF else vol, fx)
+def echo(p, src_ch, dst_ch, delay, vol, row_range=None, pans=(0x18, 0xE8)):
+    """Copies the notes of one channel to another, later and softer: a tracker echo.
+    Each echoed note is thrown to the other side of the field from the last
+    (8xx), and key-offs are copied too, so the echo ends when its source does.
+    Row_range limits the notes copied; a note copied past the range is still
+    closed by the source's next key-off or note."""
+    first, last = row_range or (0, p.rows)
+    side = 0
+    copied = False
+    for row in range(p.rows):
+        if (row, src_ch) not in p.cells or p.cells[(row, src_ch)][0] is None:
+            continue
+        n, ins, _, fx = p.cells[(row, src_ch)]
+        to = row + delay
+        if to >= p.rows and copied and n == KEY_OFF:
+            # the echo's last note would ring into the next pattern's first echo
+            # and be cut there: it is released on the last row instead
+            for end in range(p.rows - 1, row, -1):
+                if p.empty(end, dst_ch):
+                    p.note(end, dst_ch, KEY_OFF)
+                    break
+            copied = False
+            continue
+        if to >= p.rows or not p.empty(to, dst_ch):
+            continue
+        if first <= row < last and n != KEY_OFF:
+            if ins is None:   # a glide: the echo glides too
+                c = p.cell(to, dst_ch)
+                c[0], c[2], c[3] = n, p.level(vol), fx
+            else:
+                p.note(to, dst_ch, n, ins, vol, '8%02X' % pans[side])
+                side ^= 1
+            copied = True
+        elif copied:
+            p.note(to, dst_ch, KEY_OFF)
+            copied = n != KEY_OFF and first <= row < last
 
 
 def splice(path, patterns, preface):
