@@ -57,14 +57,18 @@ echo "video: mp4 1920 x 1200, $frames frames, both streams ${seconds} s"
 [ "$(probe "$work/s.mkv" v:0 codec_name,width,height)" = "h264,800,600" ] || fail "mkv: $(probe "$work/s.mkv" v:0 codec_name,width,height)"
 echo "video: mkv of the 800 x 600 screen"
 
-# ---- 4. sync: the held title picture (a run of identical frames) ends where the
+# ---- 4. sync: the held title picture (a run of still frames) ends where the
 # sound starts again; the first frame of the second part differs only slightly.
+# The encoder moves a still picture's mean by about 0.001 from frame to frame, so a
+# change is a step of more than 0.005; the first note may swell in from far below
+# -70 dB, so the sound starts where it leaves digital silence.
 "$mirelo" --quiet --from 1:14:0 --to 2:1:0 --video-scale 1 --video "$work/sync.mkv" 2>"$work/err" ||
     fail "sync: status $?: $(cat "$work/err")"
 picture=$(ffprobe -v error -f lavfi -i "movie=$work/sync.mkv,signalstats" \
           -show_entries frame=pts_time:frame_tags=lavfi.signalstats.YAVG -of csv=p=0 |
-          awk -F, 'NR > 1 && $2 != prev { if (run > 100) t = $1; run = 0 } { run++; prev = $2 } END { print t }')
-sound=$(ffmpeg -hide_banner -nostdin -nostats -i "$work/sync.mkv" -af silencedetect=n=-70dB:d=0.5 -f null - 2>&1 |
+          awk -F, 'NR > 1 { d = $2 - prev; if (d < 0) d = -d; if (d > 0.005) { if (run > 100) t = $1; run = 0 } }
+                   { run++; prev = $2 } END { print t }')
+sound=$(ffmpeg -hide_banner -nostdin -nostats -i "$work/sync.mkv" -af silencedetect=n=-100dB:d=0.5 -f null - 2>&1 |
         grep -o 'silence_end: [0-9.]*' | tail -1 | awk '{ print $2 }')
 [ -n "$picture" ] && [ -n "$sound" ] || fail "sync: no cue found (picture '$picture', sound '$sound')"
 within "$picture" "$sound" 0.0167 || fail "sync: the picture changes at $picture s, the sound starts at $sound s"
