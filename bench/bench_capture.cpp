@@ -45,11 +45,6 @@ double now_seconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-double cpu_seconds(const rusage& u)
-{
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
 // Runs mirelo with args; wall seconds, and the processor seconds of mirelo alone and
 // of everything it started (the encoders).
 struct RunCost { double wall = 0, own = 0, encoders = 0; bool ok = false; };
@@ -61,23 +56,33 @@ RunCost run_program(std::vector<std::string> args)
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    // A shell-free wrapper that reports its child's own time apart from the grandchildren:
-    // mirelo's own processor time comes from its wait status (wait4), the encoders'
-    // from the difference in RUSAGE_CHILDREN.
-    rusage before{}, after{};
-    getrusage(RUSAGE_CHILDREN, &before);
+    // The program's own processor time apart from its children's (the encoders): read
+    // from /proc once it has ended, before it is reaped (utime, stime, cutime, cstime).
     const double start = now_seconds();
     pid_t pid = -1;
     RunCost cost;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return cost;
-    int status = 0;
-    rusage own{};
-    wait4(pid, &status, 0, &own);
+    siginfo_t info{};
+    waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
     cost.wall = now_seconds() - start;
-    getrusage(RUSAGE_CHILDREN, &after);
-    cost.own = cpu_seconds(own);
-    cost.encoders = cpu_seconds(after) - cpu_seconds(before) - cost.own;
+    if (std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+        char text[1024] = {};
+        std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
+        std::fclose(stat);
+        text[got] = 0;
+        // Fields after the command's closing parenthesis: state is field 3, utime 14.
+        const char* p = std::strrchr(text, ')');
+        unsigned long long field[20] = {};
+        if (p && std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %llu %llu",
+                             &field[0], &field[1], &field[2], &field[3]) == 4) {
+            const double tick = double(sysconf(_SC_CLK_TCK));
+            cost.own = double(field[0] + field[1]) / tick;
+            cost.encoders = double(field[2] + field[3]) / tick;
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
     cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return cost;
 }

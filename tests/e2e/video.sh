@@ -77,7 +77,13 @@ echo "video: in sync: the picture changes at $picture s, the sound starts at $so
 # ---- 5. interrupted: a shorter video that plays, status 130
 "$mirelo" --quiet --from 1 --video-scale 1 --video "$work/int.mp4" 2>"$work/err" &
 pid=$!
-sleep 4
+# Once the pictures are being encoded (the precalculation takes a while in a
+# sanitized build), then two seconds on.
+for _ in $(seq 1200); do
+    [ -s "$work/.int.mp4.video.mp4" ] && break
+    sleep 0.1
+done
+sleep 2
 kill -INT $pid
 wait $pid
 status=$?
