@@ -188,7 +188,7 @@ TEST_F(Shell, StartUpFallsBackTo32BitsAndFailsWithTheMessages)
     for (const auto& f : failures) {
         backend = &test_backend_install();
         f.script(*backend);
-        EXPECT_EQ(run_demo(), 0) << f.what;
+        EXPECT_EQ(run_demo(), 1) << f.what;            // a start-up failure is a failure
         ASSERT_EQ(backend->message_boxes.size(), 1u) << f.what;
         EXPECT_EQ(backend->message_boxes[0], f.message);
         EXPECT_EQ(backend->texts, 0) << f.what;    // nothing of the precalculation ran

@@ -74,8 +74,14 @@ bool read_png_bgrx(const char* path, Shot& shot)
 
 // The end of the first part as it fades in: the picture and the title with 194, 98
 // and 2 subtracted, frames 16, 40 and 64 of its 64.
+// The end of the first part as it fades in: the picture and the title with 194, 98
+// and 2 subtracted, frames 16, 40 and 64 of its 64. Made after the run, when scene 7
+// has darkened the picture away; on the screen it is not darkened yet.
 void title_shots(std::vector<Shot>& shots)
 {
+    std::uint8_t darkening[sizeof end_picture_darkening];
+    std::memcpy(darkening, end_picture_darkening, sizeof darkening);
+    std::memset(end_picture_darkening, 0, sizeof end_picture_darkening);
     for (int fade : {194, 98, 2}) {
         show_end_picture();
         add_title_overlay(0);
@@ -86,6 +92,7 @@ void title_shots(std::vector<Shot>& shots)
                     std::uint8_t(std::max(0, int(WorkFrame[i] >> (8 * b) & 0xFF) - fade));
         shots.push_back(std::move(shot));
     }
+    std::memcpy(end_picture_darkening, darkening, sizeof darkening);
 }
 
 } // namespace

@@ -310,8 +310,10 @@ void restore_core_state()
 
 int run_demo()
 {
+    // The original ended with 0 after its message box; a failure that says so lets
+    // scripts and desktop launchers tell the program did not start.
     if (!start_up())
-        return 0;
+        return 1;
     precalculate();
     if (quit_requested)
         return 0;
