@@ -73,8 +73,6 @@ bool read_png_bgrx(const char* path, Shot& shot)
 }
 
 // The end of the first part as it fades in: the picture and the title with 194, 98
-// and 2 subtracted, frames 16, 40 and 64 of its 64.
-// The end of the first part as it fades in: the picture and the title with 194, 98
 // and 2 subtracted, frames 16, 40 and 64 of its 64. Made after the run, when scene 7
 // has darkened the picture away; on the screen it is not darkened yet.
 void title_shots(std::vector<Shot>& shots)
