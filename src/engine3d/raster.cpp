@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <utility>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "common/simd.h"
@@ -56,6 +56,8 @@ template <Member M, std::uint32_t Mode, int Attributes, int Shift>
 struct Fixed {
     static constexpr bool reference = false;
     static constexpr int attribute_count = Attributes;
+    static constexpr Member fixed_member = M;
+    static constexpr std::uint32_t fixed_mode = Mode;
     static constexpr Member member(const RasterState&) { return M; }
     static constexpr std::uint32_t span_mode(const RasterState&) { return Mode; }
     static constexpr int attributes(const RasterState&) { return Attributes; }
@@ -425,6 +427,44 @@ template <class K>
     }
 }
 
+// Opaque textured spans eight pixels at a time where the processor has AVX2: the same
+// lanes as the groups of four, the texels fetched by one gather. Whole groups of eight
+// from the span's start; returns how many pixels it drew.
+[[gnu::target("avx2")]] int fill_textured_eights(Pixel* pixels, std::int32_t* depth, int count, std::uint32_t z,
+                                                 std::uint32_t z_step, std::uint32_t u, std::uint32_t u_step,
+                                                 std::uint32_t v, std::uint32_t v_step, const Pixel* texture)
+{
+    // first + i * step in lane i, wrapping.
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i zs = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(z)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(z_step)), index));
+    __m256i us = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(u)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(u_step)), index));
+    __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(v)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(v_step)), index));
+    const __m256i dz = _mm256_set1_epi32(std::int32_t(8 * z_step));
+    const __m256i du = _mm256_set1_epi32(std::int32_t(8 * u_step)), dv = _mm256_set1_epi32(std::int32_t(8 * v_step));
+    const __m256i row_mask = _mm256_set1_epi32(0xFF00), column_mask = _mm256_set1_epi32(0xFF);
+    const int drawn = count & ~7;
+    for (int at = 0; at < drawn; at += 8) {
+        auto* depth8 = reinterpret_cast<__m256i*>(depth + at);
+        auto* pixels8 = reinterpret_cast<__m256i*>(pixels + at);
+        const __m256i stored = _mm256_loadu_si256(depth8);
+        const __m256i fails = _mm256_cmpgt_epi32(stored, zs);
+        if (_mm256_movemask_epi8(fails) != -1) {
+            const __m256i texels = _mm256_or_si256(_mm256_and_si256(us, row_mask),
+                                                   _mm256_and_si256(_mm256_srli_epi32(vs, 8), column_mask));
+            const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), texels, 4);
+            _mm256_storeu_si256(pixels8, _mm256_blendv_epi8(t, _mm256_loadu_si256(pixels8), fails));
+            _mm256_storeu_si256(depth8, _mm256_blendv_epi8(zs, stored, fails));
+        }
+        zs = _mm256_add_epi32(zs, dz);
+        us = _mm256_add_epi32(us, du);
+        vs = _mm256_add_epi32(vs, dv);
+    }
+    return drawn;
+}
+
 // Below this the plain loop is quicker than setting up the lanes.
 constexpr int min_grouped_span = 3;
 constexpr bool groups_compiled = true;
@@ -472,10 +512,32 @@ template <class K>
         span.a[i] = lane(a[i], s);
         span.a_step[i] = lane(a_step[i], s);
     });
-    if (K::reference || !groups_compiled || count < min_grouped_span || simd_level < SimdLevel::sse2)
+    if (K::reference || !groups_compiled || count < min_grouped_span || simd_level < SimdLevel::sse2) {
         fill_pixels_reference<K>(state, span);
-    else
-        fill_pixel_groups<K>(state, span);
+        return;
+    }
+#if defined(__SSE2__)
+    if constexpr (!K::reference) {
+        if (K::fixed_member == Member::textured && K::fixed_mode == 0 && count >= 8 && simd_level >= SimdLevel::avx2) {
+            // The eights, then what is left as groups of four or plainly, from where they stopped.
+            const int done = fill_textured_eights(span.pixels, span.depth, count, std::uint32_t(span.z),
+                                                  std::uint32_t(span.z_step), span.a[0], span.a_step[0], span.a[1],
+                                                  span.a_step[1], state.texture);
+            span.pixels += done;
+            span.depth += done;
+            span.column += done;
+            span.count -= done;
+            span.z = std::int32_t(std::uint32_t(span.z) + std::uint32_t(done) * std::uint32_t(span.z_step));
+            span.a[0] += std::uint32_t(done) * span.a_step[0];
+            span.a[1] += std::uint32_t(done) * span.a_step[1];
+            if (span.count < min_grouped_span) {
+                fill_pixels_reference<K>(state, span);
+                return;
+            }
+        }
+    }
+#endif
+    fill_pixel_groups<K>(state, span);
 }
 
 // Rows [y, end) between the long and the short edge; false once row 200 is reached.
