@@ -465,6 +465,67 @@ template <class K>
     return drawn;
 }
 
+// Tinted spans the same way: the texel's bytes times the colour lanes' high bytes in
+// 16-bit lanes, pixels 0, 1, 4, 5 of the eight in one register and 2, 3, 6, 7 in the
+// other (as the unpacks of each 128-bit half leave them), the fourth byte times 128.
+[[gnu::target("avx2")]] int fill_tinted_eights(Pixel* pixels, std::int32_t* depth, int count, std::uint32_t z,
+                                               std::uint32_t z_step, std::uint32_t u, std::uint32_t u_step,
+                                               std::uint32_t v, std::uint32_t v_step, const std::uint32_t (&k)[3],
+                                               const std::uint32_t (&k_step)[3], const Pixel* texture)
+{
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i zs = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(z)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(z_step)), index));
+    __m256i us = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(u)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(u_step)), index));
+    __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(v)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(v_step)), index));
+    const __m256i dz = _mm256_set1_epi32(std::int32_t(8 * z_step));
+    const __m256i du = _mm256_set1_epi32(std::int32_t(8 * u_step)), dv = _mm256_set1_epi32(std::int32_t(8 * v_step));
+    std::int16_t low_lanes[16], high_lanes[16], step_lanes[16];
+    const int low_pixels[4] = {0, 1, 4, 5}, high_pixels[4] = {2, 3, 6, 7};
+    for (int p = 0; p < 4; ++p)
+        for (int c = 0; c < 4; ++c) {
+            const auto lane = [&](int pixel) {
+                return std::int16_t(std::uint16_t(c == 3 ? 0x8000u : k[c] + std::uint32_t(pixel) * k_step[c]));
+            };
+            low_lanes[4 * p + c] = lane(low_pixels[p]);
+            high_lanes[4 * p + c] = lane(high_pixels[p]);
+            step_lanes[4 * p + c] = std::int16_t(std::uint16_t(c == 3 ? 0u : 8 * k_step[c]));
+        }
+    __m256i k_low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low_lanes));
+    __m256i k_high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high_lanes));
+    const __m256i dk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step_lanes));
+    const __m256i row_mask = _mm256_set1_epi32(0xFF00), column_mask = _mm256_set1_epi32(0xFF);
+    const __m256i zero = _mm256_setzero_si256();
+    const int drawn = count & ~7;
+    for (int at = 0; at < drawn; at += 8) {
+        auto* depth8 = reinterpret_cast<__m256i*>(depth + at);
+        auto* pixels8 = reinterpret_cast<__m256i*>(pixels + at);
+        const __m256i stored = _mm256_loadu_si256(depth8);
+        const __m256i fails = _mm256_cmpgt_epi32(stored, zs);
+        if (_mm256_movemask_epi8(fails) != -1) {
+            const __m256i texels = _mm256_or_si256(_mm256_and_si256(vs, row_mask),
+                                                   _mm256_and_si256(_mm256_srli_epi32(us, 8), column_mask));
+            const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), texels, 4);
+            // Byte times factor fits 16 bits; the pack saturates the >> 7 at 255.
+            const __m256i low = _mm256_srli_epi16(
+                _mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), _mm256_srli_epi16(k_low, 8)), 7);
+            const __m256i high = _mm256_srli_epi16(
+                _mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), _mm256_srli_epi16(k_high, 8)), 7);
+            const __m256i drawn_pixels = _mm256_packus_epi16(low, high);
+            _mm256_storeu_si256(pixels8, _mm256_blendv_epi8(drawn_pixels, _mm256_loadu_si256(pixels8), fails));
+            _mm256_storeu_si256(depth8, _mm256_blendv_epi8(zs, stored, fails));
+        }
+        zs = _mm256_add_epi32(zs, dz);
+        us = _mm256_add_epi32(us, du);
+        vs = _mm256_add_epi32(vs, dv);
+        k_low = _mm256_add_epi16(k_low, dk);
+        k_high = _mm256_add_epi16(k_high, dk);
+    }
+    return drawn;
+}
+
 // Below this the plain loop is quicker than setting up the lanes.
 constexpr int min_grouped_span = 3;
 constexpr bool groups_compiled = true;
@@ -518,18 +579,28 @@ template <class K>
     }
 #if defined(__SSE2__)
     if constexpr (!K::reference) {
-        if (K::fixed_member == Member::textured && K::fixed_mode == 0 && count >= 8 && simd_level >= SimdLevel::avx2) {
+        constexpr bool opaque_textured = K::fixed_member == Member::textured && K::fixed_mode == 0;
+        constexpr bool tinted = K::fixed_member == Member::tinted;
+        if ((opaque_textured || tinted) && count >= 8 && simd_level >= SimdLevel::avx2) {
             // The eights, then what is left as groups of four or plainly, from where they stopped.
-            const int done = fill_textured_eights(span.pixels, span.depth, count, std::uint32_t(span.z),
-                                                  std::uint32_t(span.z_step), span.a[0], span.a_step[0], span.a[1],
-                                                  span.a_step[1], state.texture);
+            int done;
+            if constexpr (tinted) {
+                const std::uint32_t k[3] = {span.a[2], span.a[3], span.a[4]};
+                const std::uint32_t k_step[3] = {span.a_step[2], span.a_step[3], span.a_step[4]};
+                done = fill_tinted_eights(span.pixels, span.depth, count, std::uint32_t(span.z),
+                                          std::uint32_t(span.z_step), span.a[0], span.a_step[0], span.a[1],
+                                          span.a_step[1], k, k_step, state.texture);
+            } else {
+                done = fill_textured_eights(span.pixels, span.depth, count, std::uint32_t(span.z),
+                                            std::uint32_t(span.z_step), span.a[0], span.a_step[0], span.a[1],
+                                            span.a_step[1], state.texture);
+            }
             span.pixels += done;
             span.depth += done;
             span.column += done;
             span.count -= done;
             span.z = std::int32_t(std::uint32_t(span.z) + std::uint32_t(done) * std::uint32_t(span.z_step));
-            span.a[0] += std::uint32_t(done) * span.a_step[0];
-            span.a[1] += std::uint32_t(done) * span.a_step[1];
+            for_attributes<K>(state, [&](int i) { span.a[i] += std::uint32_t(done) * span.a_step[i]; });
             if (span.count < min_grouped_span) {
                 fill_pixels_reference<K>(state, span);
                 return;
