@@ -74,7 +74,8 @@ template <class K, class F>
         for (int i = 0; i < K::attributes(state); ++i)
             f(i);
     } else {
-        [&]<int... I>(std::integer_sequence<int, I...>) { (f(I), ...); }(std::make_integer_sequence<int, K::attribute_count>{});
+        [&]<int... I>(std::integer_sequence<int, I...>) __attribute__((always_inline)) { (f(I), ...); }(
+            std::make_integer_sequence<int, K::attribute_count>{});
     }
 }
 
@@ -107,11 +108,11 @@ template <class K>
     Edge e;
     e.at.x = shift_up(p.x, s);
     e.at.z = shift_up(p.z, 16);
-    for_attributes<K>(state, [&](int i) { e.at.a[i] = shift_up(ap[i], s); });
+    for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { e.at.a[i] = shift_up(ap[i], s); });
     const DivisorOf<K> by(rows);
     e.step.x = K::divide(shift_up(q.x - p.x, s), by);
     e.step.z = K::divide(shift_up(q.z - p.z, 16), by);
-    for_attributes<K>(state, [&](int i) { e.step.a[i] = K::divide(shift_up(aq[i] - ap[i], s), by); });
+    for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { e.step.a[i] = K::divide(shift_up(aq[i] - ap[i], s), by); });
     return e;
 }
 
@@ -120,7 +121,7 @@ template <class K>   // rows * step wraps like rows additions
 {
     e.at.x += rows * e.step.x;
     e.at.z += rows * e.step.z;
-    for_attributes<K>(state, [&](int i) { e.at.a[i] += rows * e.step.a[i]; });
+    for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { e.at.a[i] += rows * e.step.a[i]; });
 }
 
 // 8.8 lane of a fixed-point value: bits 8-23 of 16.16, bits 0-15 of 24.8 (upper bits are masked off).
@@ -548,15 +549,15 @@ template <class K>
     int xl = left.x >> s, xr = right.x >> s;
     const int w = xr - xl;
     std::int32_t z = left.z, z_step = 0, a[max_attributes], a_step[max_attributes] = {};
-    for_attributes<K>(state, [&](int i) { a[i] = left.a[i]; });
+    for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { a[i] = left.a[i]; });
     if (w != 0) {
         const DivisorOf<K> by(w);
         z_step = K::divide(right.z - left.z, by);
-        for_attributes<K>(state, [&](int i) { a_step[i] = K::divide(right.a[i] - left.a[i], by); });
+        for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { a_step[i] = K::divide(right.a[i] - left.a[i], by); });
     }
     if (xl < 0) {
         z += -xl * z_step;
-        for_attributes<K>(state, [&](int i) { a[i] += -xl * a_step[i]; });
+        for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { a[i] += -xl * a_step[i]; });
         xl = 0;
     }
     if (xr > frame_width)
@@ -569,7 +570,7 @@ template <class K>
         fatal("fill_span: row %d columns %d..%d outside the target", y, xl, xr);
 #endif
     SpanPixels span = {render_rows[y] + xl, render_depth_rows[y] + xl, xl, count, z, z_step, {}, {}};
-    for_attributes<K>(state, [&](int i) {
+    for_attributes<K>(state, [&](int i) __attribute__((always_inline)) {
         span.a[i] = lane(a[i], s);
         span.a_step[i] = lane(a_step[i], s);
     });
@@ -600,7 +601,7 @@ template <class K>
             span.column += done;
             span.count -= done;
             span.z = std::int32_t(std::uint32_t(span.z) + std::uint32_t(done) * std::uint32_t(span.z_step));
-            for_attributes<K>(state, [&](int i) { span.a[i] += std::uint32_t(done) * span.a_step[i]; });
+            for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { span.a[i] += std::uint32_t(done) * span.a_step[i]; });
             if (span.count < min_grouped_span) {
                 fill_pixels_reference<K>(state, span);
                 return;
