@@ -21,20 +21,11 @@ struct Shell : ::testing::Test {
     void SetUp() override
     {
         backend = &test_backend_install();
-        quit_requested = 0;
-        timer_enabled = 0;
-        music_volume = 75;
-        blend_enabled = 1;
-        halftone_enabled = 0;
-        scene_parameter = 50;
-        presentation_suppressed = 0;
+        reset_run_state();
         fade_colour = 0;
-        loading_count = 100.0f;
-        SceneTime = 0.0f;
-        screen_bpp = 0;
     }
 
-    void TearDown() override { timer_enabled = 0; }
+    void TearDown() override { reset_run_state(); }
 
     int count_calls(const std::string& name) const
     {

@@ -84,6 +84,23 @@ TEST_F(FastTexture, BlurMatchesPlainLoop)
         }
 }
 
+// Every mode, the unknown ones (a copy) included, on sizes whose byte count is and is
+// not a multiple of the packed width, in place and from another buffer.
+TEST_F(FastTexture, BlendMatchesPlainLoop)
+{
+    static Pixel Buffer[max_texture_pixels], Source[max_texture_pixels];
+    texture_destination = Buffer;
+    for (const Size size : sizes)
+        for (int mode = 0; mode <= 11; ++mode) {
+            set_texture_size(size.width, size.height);
+            fill_random(Source);
+            expect_same(Buffer, [&] { blend_texture(std::uint8_t(mode), Source); },
+                        [&] { blend_texture_reference(std::uint8_t(mode), Source); }, "blend_texture");
+            expect_same(Buffer, [&] { blend_texture(std::uint8_t(mode), Buffer); },
+                        [&] { blend_texture_reference(std::uint8_t(mode), Buffer); }, "blend_texture in place");
+        }
+}
+
 // The fast one remembers colours it has seen: pictures of few colours (every pixel
 // after the first of its colour comes from memory) and of many (slots taken over by
 // other colours), with turns and scales of both signs.

@@ -5,7 +5,7 @@
 // each listed module:order:row for a test to read (window.mirelo.capture(i)).
 import createMireloCore from './mirelo-core.js';
 
-const width = 800, height = 600;
+const width = 640, height = 400;       // the screen's picture area, all that the canvas shows
 const refreshMs = 1000 / 60;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const fontFamily = '"Mirelo Sans"';
@@ -57,7 +57,7 @@ window.mirelo = {
 function fit() {
     const ratio = window.devicePixelRatio || 1;
     const room = Math.min(innerWidth * ratio / width, innerHeight * ratio / height);
-    // Whole factors keep the lines crisp; a window smaller than the screen shrinks it.
+    // Whole factors keep the lines crisp; a window smaller than the picture shrinks it.
     const scale = room >= 1 ? Math.floor(room) : room;
     canvas.style.width = `${width * scale / ratio}px`;
     canvas.style.height = `${height * scale / ratio}px`;
@@ -116,8 +116,11 @@ addEventListener('keydown', (event) => {
     let key = 0;
     // Letters by what the key types, so they follow the keyboard layout.
     const typed = event.key.length === 1 ? event.key.toLowerCase() : event.key;
-    if (typed === 'Escape')
+    if (typed === 'Escape') {
+        if (document.fullscreenElement)
+            return;           // the browser's own: it leaves full screen; the next one ends the show
         key = keyEscape;
+    }
     else if (typed === 'm')
         key = keyM;
     else if (typed === 'z')
@@ -418,8 +421,8 @@ const host = {
     music: liveMusic,
     offline: offlineMusic,
     capture(index, view, bytesPerPixel) {
-        const rgb = new Uint8Array(width * height * 3);
-        for (let i = 0, at = 0; i < width * height; ++i, at += bytesPerPixel) {
+        const rgb = new Uint8Array(800 * 600 * 3);   // the whole screen
+        for (let i = 0, at = 0; i < 800 * 600; ++i, at += bytesPerPixel) {
             rgb[3 * i] = view[at + 2];
             rgb[3 * i + 1] = view[at + 1];
             rgb[3 * i + 2] = view[at];

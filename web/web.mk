@@ -98,3 +98,8 @@ test-web: web
 .PHONY: bench-web
 bench-web: web
 	node web/bench-pacing.mjs $(WEB_BUILD)
+
+.PHONY: clean-web
+clean: clean-web
+clean-web:
+	rm -rf $(WEB_BUILD)

@@ -55,12 +55,26 @@ struct Dynamic {
 template <Member M, std::uint32_t Mode, int Attributes, int Shift>
 struct Fixed {
     static constexpr bool reference = false;
+    static constexpr int attribute_count = Attributes;
     static constexpr Member member(const RasterState&) { return M; }
     static constexpr std::uint32_t span_mode(const RasterState&) { return Mode; }
     static constexpr int attributes(const RasterState&) { return Attributes; }
     static constexpr int shift(const RasterState&) { return Shift; }
     static std::int32_t divide(std::int32_t n, const Divisor& d) { return d.divide(n); }
 };
+
+// f(i) for every attribute: a plain loop for Dynamic, spelled out for Fixed so that
+// the edge and span attributes stay in registers.
+template <class K, class F>
+[[gnu::always_inline]] inline void for_attributes(const RasterState& state, F f)
+{
+    if constexpr (K::reference) {
+        for (int i = 0; i < K::attributes(state); ++i)
+            f(i);
+    } else {
+        [&]<int... I>(std::integer_sequence<int, I...>) { (f(I), ...); }(std::make_integer_sequence<int, K::attribute_count>{});
+    }
+}
 
 // The divisor as a Kind keeps it: as it stands, or with its reciprocal looked up once.
 template <class K> using DivisorOf = std::conditional_t<K::reference, std::int32_t, Divisor>;
@@ -88,16 +102,14 @@ template <class K>
     gather_attributes<K>(state, p, ap);
     gather_attributes<K>(state, q, aq);
     const int s = K::shift(state);
-    const DivisorOf<K> by(rows);
     Edge e;
     e.at.x = shift_up(p.x, s);
     e.at.z = shift_up(p.z, 16);
+    for_attributes<K>(state, [&](int i) { e.at.a[i] = shift_up(ap[i], s); });
+    const DivisorOf<K> by(rows);
     e.step.x = K::divide(shift_up(q.x - p.x, s), by);
     e.step.z = K::divide(shift_up(q.z - p.z, 16), by);
-    for (int i = 0; i < K::attributes(state); ++i) {
-        e.at.a[i] = shift_up(ap[i], s);
-        e.step.a[i] = K::divide(shift_up(aq[i] - ap[i], s), by);
-    }
+    for_attributes<K>(state, [&](int i) { e.step.a[i] = K::divide(shift_up(aq[i] - ap[i], s), by); });
     return e;
 }
 
@@ -106,8 +118,7 @@ template <class K>   // rows * step wraps like rows additions
 {
     e.at.x += rows * e.step.x;
     e.at.z += rows * e.step.z;
-    for (int i = 0; i < K::attributes(state); ++i)
-        e.at.a[i] += rows * e.step.a[i];
+    for_attributes<K>(state, [&](int i) { e.at.a[i] += rows * e.step.a[i]; });
 }
 
 // 8.8 lane of a fixed-point value: bits 8-23 of 16.16, bits 0-15 of 24.8 (upper bits are masked off).
@@ -275,19 +286,20 @@ __m128i mix4(__m128i source, __m128i destination, __m128i shade)
 }
 
 // The groups of a span: body(first pixel of the group, stored depths, lanes that keep
-// their pixel) where any lane draws, then the depth and attribute lanes step on. The
-// last few pixels go as one more group with the lanes past the span kept; where that
-// group would leave the row it starts further left, over pixels of the row that it
-// keeps as well, so every access stays inside the row.
+// their pixel, depth lanes, attribute lanes...) where any lane draws, then the depth
+// and attribute lanes step on. The last few pixels go as one more group with the lanes
+// past the span kept; where that group would leave the row it starts further left,
+// over pixels of the row that it keeps as well, so every access stays inside the row.
+// The lanes are taken and handed on by value, so that they live in registers.
 template <class Body, class... Lanes>
-[[gnu::always_inline]] inline void for_each_group(const SpanPixels& span, Lane4& z, Body body, Lanes&... lanes)
+[[gnu::always_inline]] inline void for_each_group(const SpanPixels& span, Lane4 z, Body body, Lanes... lanes)
 {
     const int full = span.count / 4, rest = span.count % 4;
     for (int at = 0; at < 4 * full; at += 4) {
         const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(span.depth + at));
         const __m128i fails = _mm_cmpgt_epi32(stored, z.at);
         if (_mm_movemask_epi8(fails) != 0xFFFF)
-            body(at, stored, fails);
+            body(at, stored, fails, z.at, lanes...);
         z.next();
         (lanes.next(), ...);
     }
@@ -307,7 +319,7 @@ template <class Body, class... Lanes>
     const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(span.depth + at));
     const __m128i fails = _mm_or_si128(_mm_cmpgt_epi32(stored, z.at), outside);
     if (_mm_movemask_epi8(fails) != 0xFFFF)
-        body(at, stored, fails);
+        body(at, stored, fails, z.at, lanes...);
 }
 
 // Every pixel of the span in groups of four.
@@ -325,21 +337,21 @@ template <class K>
     case Member::textured: {
         Lane4 u(span.a[0], span.a_step[0]), v(span.a[1], span.a_step[1]);
         if (K::span_mode(state) == 0) {
-            for_each_group(span, z, [&](int at, __m128i stored, __m128i fails) {
+            for_each_group(span, z, [&](int at, __m128i stored, __m128i fails, __m128i z, Lane4 u, Lane4 v) {
                 const __m128i t = gather(texture, texel_indices(u.at, v.at));
                 store(at, select(fails, load(at), t));
-                store_depth(at, select(fails, stored, z.at));
+                store_depth(at, select(fails, stored, z));
             }, u, v);
         } else if (K::span_mode(state) == 1) {
             Lane4 shade(span.a[2], span.a_step[2]);
-            for_each_group(span, z, [&](int at, __m128i stored, __m128i fails) {
+            for_each_group(span, z, [&](int at, __m128i stored, __m128i fails, __m128i z, Lane4 u, Lane4 v, Lane4 shade) {
                 const __m128i t = gather(texture, texel_indices(u.at, v.at));
                 const __m128i d = load(at);
                 store(at, select(fails, d, mix4(t, d, shade.at)));
-                store_depth(at, select(fails, stored, z.at));
+                store_depth(at, select(fails, stored, z));
             }, u, v, shade);
         } else {
-            for_each_group(span, z, [&](int at, __m128i, __m128i fails) {
+            for_each_group(span, z, [&](int at, __m128i, __m128i fails, __m128i, Lane4 u, Lane4 v) {
                 const __m128i t = _mm_andnot_si128(fails, gather(texture, texel_indices(u.at, v.at)));
                 store(at, _mm_adds_epu8(load(at), t));
             }, u, v);
@@ -350,10 +362,10 @@ template <class K>
         Lane4 u(span.a[0], span.a_step[0]), v(span.a[1], span.a_step[1]);
         Lane4 eu(span.a[2], span.a_step[2]), ev(span.a[3], span.a_step[3]);
         const Pixel* env = state.env_texture;
-        for_each_group(span, z, [&](int at, __m128i stored, __m128i fails) {
+        for_each_group(span, z, [&](int at, __m128i stored, __m128i fails, __m128i z, Lane4 u, Lane4 v, Lane4 eu, Lane4 ev) {
             const __m128i t = _mm_adds_epu8(gather(texture, texel_indices(v.at, u.at)), gather(env, texel_indices(ev.at, eu.at)));
             store(at, select(fails, load(at), t));
-            store_depth(at, select(fails, stored, z.at));
+            store_depth(at, select(fails, stored, z));
         }, u, v, eu, ev);
         break;
     }
@@ -384,26 +396,26 @@ template <class K>
         k.group_step = _mm_add_epi16(dk_pair, dk_pair);
         k.pixel_step = dk_pixel;
         const __m128i zero = _mm_setzero_si128();
-        for_each_group(span, z, [&](int at, __m128i stored, __m128i fails) {
+        for_each_group(span, z, [&](int at, __m128i stored, __m128i fails, __m128i z, Lane4 u, Lane4 v, ColourLanes k) {
             // Byte times factor fits 16 bits; the pack saturates the >> 7 at 255.
             const __m128i t = gather(texture, texel_indices(v.at, u.at));
             const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_srli_epi16(k.low, 8)), 7);
             const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), _mm_srli_epi16(k.high, 8)), 7);
             store(at, select(fails, load(at), _mm_packus_epi16(low, high)));
-            store_depth(at, select(fails, stored, z.at));
+            store_depth(at, select(fails, stored, z));
         }, u, v, k);
         break;
     }
     case Member::flat: {
         const __m128i colour = _mm_set1_epi32(std::int32_t(state.colour));
         if (K::span_mode(state) == 0) {
-            for_each_group(span, z, [&](int at, __m128i stored, __m128i fails) {
+            for_each_group(span, z, [&](int at, __m128i stored, __m128i fails, __m128i z) {
                 store(at, select(fails, load(at), colour));
-                store_depth(at, select(fails, stored, z.at));
+                store_depth(at, select(fails, stored, z));
             });
         } else {
             Lane4 shade(span.a[0], span.a_step[0]);
-            for_each_group(span, z, [&](int at, __m128i, __m128i fails) {
+            for_each_group(span, z, [&](int at, __m128i, __m128i fails, __m128i, Lane4 shade) {
                 const __m128i d = load(at);
                 store(at, select(fails, d, mix4(colour, d, shade.at)));
             }, shade);
@@ -435,18 +447,15 @@ template <class K>
     int xl = left.x >> s, xr = right.x >> s;
     const int w = xr - xl;
     std::int32_t z = left.z, z_step = 0, a[max_attributes], a_step[max_attributes] = {};
-    for (int i = 0; i < K::attributes(state); ++i)
-        a[i] = left.a[i];
+    for_attributes<K>(state, [&](int i) { a[i] = left.a[i]; });
     if (w != 0) {
         const DivisorOf<K> by(w);
         z_step = K::divide(right.z - left.z, by);
-        for (int i = 0; i < K::attributes(state); ++i)
-            a_step[i] = K::divide(right.a[i] - left.a[i], by);
+        for_attributes<K>(state, [&](int i) { a_step[i] = K::divide(right.a[i] - left.a[i], by); });
     }
     if (xl < 0) {
         z += -xl * z_step;
-        for (int i = 0; i < K::attributes(state); ++i)
-            a[i] += -xl * a_step[i];
+        for_attributes<K>(state, [&](int i) { a[i] += -xl * a_step[i]; });
         xl = 0;
     }
     if (xr > frame_width)
@@ -459,10 +468,10 @@ template <class K>
         fatal("fill_span: row %d columns %d..%d outside the target", y, xl, xr);
 #endif
     SpanPixels span = {render_rows[y] + xl, render_depth_rows[y] + xl, xl, count, z, z_step, {}, {}};
-    for (int i = 0; i < K::attributes(state); ++i) {
+    for_attributes<K>(state, [&](int i) {
         span.a[i] = lane(a[i], s);
         span.a_step[i] = lane(a_step[i], s);
-    }
+    });
     if (K::reference || !groups_compiled || count < min_grouped_span || simd_level < SimdLevel::sse2)
         fill_pixels_reference<K>(state, span);
     else

@@ -41,6 +41,9 @@ struct PlatformOptions {
     int fps = 60;                // presented frames per second; 0 = unpaced (SDL only)
     const char* frames_dir = nullptr;   // headless: DIR/000000.png ... at every 1/fps boundary
     const char* audio_path = nullptr;   // headless: the music as heard, 16-bit stereo WAV
+    const char* video_path = nullptr;   // headless: pictures and sound as one .mp4 or .mkv
+    bool video_screen = false;          // the 800 x 600 screen, not the scaled picture
+    int video_scale = 3;                // the 640 x 400 picture times this (1..8)
     ScriptedPress presses[max_scripted_presses] = {};
     int press_count = 0;
     Capture captures[max_captures] = {};
@@ -59,6 +62,9 @@ struct PlatformOptions {
     const char* audio_device = nullptr; // --audio-device NAME; nullptr = the system's default
     bool stats = false;                 // --stats: presents and late intervals on stderr at exit
 };
+
+// True when a --video name ends in an extension videos are made in (.mp4, .mkv).
+bool video_container_known(const char* path);
 
 // Chooses and starts the backend. False, with the reason on stderr, when an
 // output file or folder cannot be written; nothing of the core has run then.

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/run_state.h"
 #include "data/end_pictures_data.h"
 #include "data/title_bitmap.h"
 #include "display/display.h"
 #include "platform/platform.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {

@@ -34,6 +34,10 @@ const char usage[] =
     "  --frames DIR        write every frame as DIR/000000.png ... (implies --headless)\n"
     "  --overwrite         --frames may replace the frames already in DIR\n"
     "  --audio FILE.wav    write the music as heard (implies --headless)\n"
+    "  --video FILE        write pictures and sound as one H.264 + AAC video, .mp4 or .mkv\n"
+    "                      (implies --headless; needs ffmpeg)\n"
+    "  --video-size picture|screen  the 640 x 400 picture scaled (default) or the 800 x 600 screen\n"
+    "  --video-scale N     the picture times N, 1..8 (default 3: 1920 x 1200)\n"
     "  --from MARK         start at MARK: M:ORDER:ROW (module 1 or 2, e.g. 2:11:0),\n"
     "                      scene:N (1..14) or seconds since the start; what comes before\n"
     "                      runs unseen and unheard on a simulated clock\n"
@@ -156,7 +160,7 @@ constexpr double timeline_seconds = 291.4;
 
 enum LongOnly : int {
     opt_window = 1000, opt_depth, opt_fps, opt_headless, opt_frames, opt_overwrite, opt_audio, opt_from, opt_to,
-    opt_press, opt_quiet, opt_version,
+    opt_press, opt_quiet, opt_version, opt_video, opt_video_size, opt_video_scale,
     opt_scale, opt_screen, opt_loop, opt_list, opt_stats, opt_audio_device, opt_list_audio_devices,
 };
 
@@ -208,6 +212,9 @@ int main(int argc, char** argv)
         {"to", required_argument, nullptr, opt_to},
         {"press", required_argument, nullptr, opt_press},
         {"quiet", no_argument, nullptr, opt_quiet},
+        {"video", required_argument, nullptr, opt_video},
+        {"video-size", required_argument, nullptr, opt_video_size},
+        {"video-scale", required_argument, nullptr, opt_video_scale},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, opt_version},
         {"scale", required_argument, nullptr, opt_scale},
@@ -276,6 +283,21 @@ int main(int argc, char** argv)
             break;
         case opt_quiet:
             options.quiet = true;
+            break;
+        case opt_video:
+            options.video_path = optarg;
+            options.headless = true;
+            if (!mirelo::video_container_known(optarg))
+                return usage_error("--video makes .mp4 and .mkv files, not '%s'", optarg);
+            break;
+        case opt_video_size:
+            if (std::strcmp(optarg, "picture") && std::strcmp(optarg, "screen"))
+                return usage_error("--video-size takes picture or screen, not '%s'", optarg);
+            options.video_screen = !std::strcmp(optarg, "screen");
+            break;
+        case opt_video_scale:
+            if (!parse_int(optarg, 1, 8, &options.video_scale))
+                return usage_error("--video-scale takes a whole number from 1 to 8, not '%s'", optarg);
             break;
         case opt_scale:
             if (!parse_int(optarg, 1, 1000, &options.scale))

@@ -11,6 +11,7 @@ namespace mirelo {
 
 void add_light_spot_reference(int x, int y, int size, int dim_b, int dim_g, int dim_r);
 void blur_texture_reference(std::uint8_t passes);
+void blend_texture_reference(std::uint8_t mode, const Pixel* source);
 void hsv_adjust_reference(int hue, int saturation, int value);
 
 } // namespace mirelo

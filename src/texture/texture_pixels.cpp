@@ -170,13 +170,101 @@ void blend_bytes(std::uint8_t* dest, const std::uint8_t* source, int n, Combine 
         dest[i] = std::uint8_t(combine(int(source[i]), int(dest[i])));
 }
 
+#if defined(__SSE2__)
+// The same pass sixteen bytes at a time, combine(source, dest) on packed bytes; the
+// last few bytes through plain, which must give the same bytes.
+template <typename Packed, typename Combine>
+void blend_bytes(std::uint8_t* dest, const std::uint8_t* source, int n, Packed packed, Combine combine)
+{
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), packed(a, b));
+    }
+    blend_bytes(dest + i, source + i, n - i, combine);
+}
+
+__m128i average_floor(__m128i a, __m128i b)   // the rounding average less the dropped half
+{
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+__m128i multiply_high(__m128i a, __m128i b)   // (a * b) >> 8 per byte
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)), 8);
+    const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), 8);
+    return _mm_packus_epi16(low, high);
+}
+#endif
+
 } // namespace
+
+void blend_texture_reference(std::uint8_t mode, const Pixel* source)
+{
+    std::uint8_t* d = reinterpret_cast<std::uint8_t*>(texture_destination);
+    const std::uint8_t* s = reinterpret_cast<const std::uint8_t*>(source);
+    const int n = texture_pixels * 4;
+    switch (mode) {
+    case blend_average:  blend_bytes(d, s, n, [](int a, int b) { return (a + b) >> 1; }); break;
+    case blend_add:      blend_bytes(d, s, n, [](int a, int b) { return a + b > 255 ? 255 : a + b; }); break;
+    case blend_subtract: blend_bytes(d, s, n, [](int a, int b) { return a - b < 0 ? 0 : a - b; }); break;
+    case blend_xor:      blend_bytes(d, s, n, [](int a, int b) { return a ^ b; }); break;
+    case blend_and:      blend_bytes(d, s, n, [](int a, int b) { return a & b; }); break;
+    case blend_or:       blend_bytes(d, s, n, [](int a, int b) { return a | b; }); break;
+    case blend_multiply: blend_bytes(d, s, n, [](int a, int b) { return (a * b) >> 8; }); break;
+    case blend_light:    blend_bytes(d, s, n, [](int a, int b) { return int(BlendTable[a * 256 + b]); }); break;
+    case blend_max:      blend_bytes(d, s, n, [](int a, int b) { return a > b ? a : b; }); break;
+    case blend_min:      blend_bytes(d, s, n, [](int a, int b) { return a < b ? a : b; }); break;
+    default:
+        if (d != s)
+            std::memmove(d, s, std::size_t(n));
+        break;
+    }
+}
 
 void blend_texture(std::uint8_t mode, const Pixel* source)
 {
     std::uint8_t* d = reinterpret_cast<std::uint8_t*>(texture_destination);
     const std::uint8_t* s = reinterpret_cast<const std::uint8_t*>(source);
     const int n = texture_pixels * 4;
+#if defined(__SSE2__)
+    using V = __m128i;
+    switch (mode) {
+    case blend_average:
+        blend_bytes(d, s, n, [](V a, V b) { return average_floor(a, b); }, [](int a, int b) { return (a + b) >> 1; });
+        return;
+    case blend_add:
+        blend_bytes(d, s, n, [](V a, V b) { return _mm_adds_epu8(a, b); },
+                    [](int a, int b) { return a + b > 255 ? 255 : a + b; });
+        return;
+    case blend_subtract:
+        blend_bytes(d, s, n, [](V a, V b) { return _mm_subs_epu8(a, b); },
+                    [](int a, int b) { return a - b < 0 ? 0 : a - b; });
+        return;
+    case blend_xor:
+        blend_bytes(d, s, n, [](V a, V b) { return _mm_xor_si128(a, b); }, [](int a, int b) { return a ^ b; });
+        return;
+    case blend_and:
+        blend_bytes(d, s, n, [](V a, V b) { return _mm_and_si128(a, b); }, [](int a, int b) { return a & b; });
+        return;
+    case blend_or:
+        blend_bytes(d, s, n, [](V a, V b) { return _mm_or_si128(a, b); }, [](int a, int b) { return a | b; });
+        return;
+    case blend_multiply:
+        blend_bytes(d, s, n, [](V a, V b) { return multiply_high(a, b); }, [](int a, int b) { return (a * b) >> 8; });
+        return;
+    case blend_max:
+        blend_bytes(d, s, n, [](V a, V b) { return _mm_max_epu8(a, b); }, [](int a, int b) { return a > b ? a : b; });
+        return;
+    case blend_min:
+        blend_bytes(d, s, n, [](V a, V b) { return _mm_min_epu8(a, b); }, [](int a, int b) { return a < b ? a : b; });
+        return;
+    default:
+        break;   // the light table and the copy go as below
+    }
+#endif
     switch (mode) {
     case blend_average:  blend_bytes(d, s, n, [](int a, int b) { return (a + b) >> 1; }); break;
     case blend_add:      blend_bytes(d, s, n, [](int a, int b) { return a + b > 255 ? 255 : a + b; }); break;
