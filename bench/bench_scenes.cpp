@@ -1,13 +1,17 @@
 // Each scene's frame time: after the program's real precalculation, a whole run of
 // the scene over its stretch of the music, drawn and presented into the test
 // backend's screen with no window (DOOM's -timedemo -nodraw, less the nodraw).
-// The reported time is the median frame of the run; the aim is 0.5 ms on one core.
+// The reported time is the median frame of the run; beside it the slowest frame and
+// both as multiples of the frame's compulsory memory traffic, measured in the same
+// run: the aim is a median of 0.4 ms, a slowest of 1 ms and 17 times the traffic.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstring>
 #include <random>
 #include <vector>
+
+#include <time.h>
 
 #include "display/display.h"
 #include "engine3d/engine3d.h"
@@ -41,6 +45,40 @@ std::uint32_t position_at(const SceneRun& scene, long read)
     return std::uint32_t(row / scene.rows_per_order) | std::uint32_t(row % scene.rows_per_order) << 16;
 }
 
+// The machine is shared: frames are timed by the thread's own CPU time, which a
+// preemption does not stretch (on a pinned, otherwise idle core it is the wall time).
+double thread_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// What any frame must cost at least: clearing the frame and depth planes, writing
+// every pixel and depth once more, and storing the 200 picture rows of the line-doubled
+// picture at the screen's depth. Plain stores, no arithmetic: the memory's rate,
+// not any drawing code's. In seconds.
+double compulsory_traffic(TestBackend& backend)
+{
+    const std::size_t row_bytes = std::size_t(2 * frame_width) * std::size_t(backend.bpp / 8);
+    std::vector<double> times;
+    for (int rep = 0; rep < 401; ++rep) {
+        const double start = thread_seconds();
+        clear_frame(0);
+        benchmark::ClobberMemory();
+        std::memset(WorkFrame, rep & 0x7F, sizeof WorkFrame);
+        std::memset(ZBuffer, rep & 0x7F, sizeof ZBuffer);
+        benchmark::ClobberMemory();
+        for (int y = 0; y < frame_height; ++y)
+            std::memset(backend.screen + std::size_t(100 + 2 * y) * std::size_t(backend.pitch) + 80 * std::size_t(backend.bpp / 8),
+                        rep & 0x7F, row_bytes);
+        benchmark::ClobberMemory();
+        times.push_back(thread_seconds() - start);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 10];    // the quiet tenth, as the scenes' runs are taken at their quietest
+}
+
 void scene_frames(benchmark::State& state, SceneRun scene)
 {
     // One precalculation per process, as in the program: it assumes the globals'
@@ -54,12 +92,13 @@ void scene_frames(benchmark::State& state, SceneRun scene)
     backend.ms_per_present = scene.ms_per_present;
     backend.position_of = [&](long read) { return position_at(scene, read); };
     std::vector<double> times;
-    std::chrono::steady_clock::time_point previous;
+    double previous = 0;
     backend.on_lock = [&](TestBackend&) {
-        const auto now = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double>(now - previous).count());
+        const double now = thread_seconds();
+        times.push_back(now - previous);
         previous = now;
     };
+    std::vector<double> medians, slowest;
     for (auto _ : state) {
         times.clear();
         backend.ticks_ms = 0;
@@ -67,18 +106,30 @@ void scene_frames(benchmark::State& state, SceneRun scene)
         scene_parameter = scene.parameter;
         if (scene.before)
             scene.before();
-        previous = std::chrono::steady_clock::now();
+        previous = thread_seconds();
         scene.run();
         music_free();
         if (scene.after)
             scene.after();
         std::sort(times.begin(), times.end());
         state.SetIterationTime(times[times.size() / 2]);
+        medians.push_back(times[times.size() / 2]);
+        slowest.push_back(times.back());
         state.counters["frames"] = double(times.size());
-        state.counters["slowest_ms"] = times.back() * 1000;
     }
     backend.on_lock = nullptr;          // they refer to this call's locals
     backend.position_of = nullptr;
+    // Of the runs, the quietest: other work on a shared machine only ever slows a run
+    // down (caches, memory, a sibling hyperthread), so the lowest median and the lowest
+    // slowest frame are the scene's own; a slow frame that is the scene's shows in every run.
+    const double traffic = compulsory_traffic(backend);
+    const double median = *std::min_element(medians.begin(), medians.end());
+    const double slow = *std::min_element(slowest.begin(), slowest.end());
+    state.counters["median_ms"] = median * 1000;
+    state.counters["slowest_ms"] = slow * 1000;
+    state.counters["traffic_ms"] = traffic * 1000;
+    state.counters["median_x"] = median / traffic;
+    state.counters["slowest_x"] = slow / traffic;
 }
 
 std::mt19937 picture_random(1);
@@ -112,7 +163,7 @@ const SceneRun tube = {tube_run, 128, 16, 0, 17, 120, 32, 50, nullptr, nullptr};
 } // namespace
 
 #define SCENE_BENCHMARK(name) \
-    BENCHMARK_CAPTURE(scene_frames, name, name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)
+    BENCHMARK_CAPTURE(scene_frames, name, name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9)
 
 SCENE_BENCHMARK(glow_sprites);
 SCENE_BENCHMARK(panel);

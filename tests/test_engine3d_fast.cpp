@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "common/simd.h"
 #include "display/display.h"
 #include "engine3d/engine3d_local.h"
 
@@ -125,8 +126,12 @@ TEST_F(FastLoops, TrianglesMatchTheReference)
             fill_target(WorkTarget);
         const Variant& variant = variants[round % 7];
         flat_mode = std::uint32_t(uniform(0, 2));
-        const int spread = spreads[uniform(0, 4)];
-        const int cx = uniform(-100, 420), cy = uniform(-60, 260);
+        int spread = spreads[uniform(0, 4)];
+        int cx = uniform(-100, 420), cy = uniform(-60, 260);
+        if (round % 5 == 4)   // slivers at the row's right end: the last group starts left of the span
+            cx = uniform(310, 322), spread = spreads[uniform(0, 1)];
+        // Every packed path this processor runs, and the portable one.
+        simd_level = SimdLevel(round / 7 % (int(simd_level_supported()) + 1));
         TriangleVertex corners[3];
         for (TriangleVertex& p : corners) {
             p.x = cx + uniform(-spread, spread);
@@ -144,8 +149,10 @@ TEST_F(FastLoops, TrianglesMatchTheReference)
         // The rasterizers reorder TriangleSetup, so each run starts from the same copy.
         draw_both(WorkTarget, [&] { std::memcpy(TriangleSetup, corners, sizeof corners); variant.fast(); },
                   [&] { std::memcpy(TriangleSetup, corners, sizeof corners); variant.reference(); });
+        simd_level = simd_level_supported();
         const int at = first_difference(WorkTarget);
-        ASSERT_EQ(at, -1) << variant.name << " (flat mode " << flat_mode << "), triangle " << round << ": ("
+        ASSERT_EQ(at, -1) << variant.name << " (flat mode " << flat_mode << ", packed level " << round / 7 % (int(simd_level_supported()) + 1)
+                          << "), triangle " << round << ": ("
                           << corners[0].x << ", " << corners[0].y << ") (" << corners[1].x << ", " << corners[1].y
                           << ") (" << corners[2].x << ", " << corners[2].y << "), first difference at pixel ("
                           << at % frame_width << ", " << at / frame_width << ")";

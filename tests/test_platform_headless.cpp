@@ -11,11 +11,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/module_player.h"
 #include "platform/platform.h"
+#include "scenes/scenes.h"
+#include "shell/shell.h"
 
 namespace mirelo {
 namespace {
@@ -63,7 +67,7 @@ std::vector<std::uint8_t> make_test_module()
     text("sine", 22);
     int previous = 0;
     for (int i = 0; i < 64; ++i) {
-        int s = int(std::lround(12000 * std::sin(2 * M_PI * i / 64)));
+        int s = int(std::lround(12000 * std::sin(2 * std::numbers::pi * i / 64)));
         u16(std::uint16_t(std::int16_t(s - previous)));   // deltas
         previous = s;
     }
@@ -145,25 +149,67 @@ int row_of(std::uint32_t raw) { return int(raw >> 16); }
 
 // ---------------------------------------------------------------- clock
 
-TEST(HeadlessClock, MovesOnWithFramesWaitsTextsAndReads)
+void wait_refreshes(int count)
 {
-    PlatformOptions options;
-    options.fps = 50;         // 20 ms a frame: whole milliseconds
-    Headless h(options);
-    EXPECT_EQ(clock_ticks_ms(), 0u);
-    for (int i = 0; i < 50; ++i)
-        h.fill_and_present(0);
-    EXPECT_EQ(clock_ticks_ms(), 1000u);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < count; ++i)
         display_wait_vertical_blank();
-    EXPECT_EQ(clock_ticks_ms(), 1200u);
-    for (int i = 0; i < 5; ++i)
+}
+
+// Milliseconds of n refreshes at 60 Hz, as the clock reads them (truncated).
+std::uint32_t ms_of_refreshes(long n) { return std::uint32_t(n * 1000 / 60); }
+
+TEST(HeadlessClock, RefreshGridWhateverTheFrameRate)
+{
+    for (int fps : {10, 25, 30, 60, 144}) {
+        PlatformOptions options;
+        options.fps = fps;
+        Headless h(options);
+        EXPECT_EQ(clock_ticks_ms(), 0u);
+        // A scene that never waits: 60 presents a second.
+        for (int i = 0; i < 61; ++i)
+            h.fill_and_present(0);
+        EXPECT_EQ(clock_ticks_ms(), 1000u) << fps;
+        // The hold between the parts.
+        wait_refreshes(150);
+        EXPECT_EQ(clock_ticks_ms(), 3500u) << fps;
+        // "Wait, then present" costs one refresh: the closing fade, then the fade-in.
+        for (int i = 0; i < 52; ++i) {
+            display_wait_vertical_blank();
+            h.fill_and_present(0);
+        }
+        EXPECT_EQ(clock_ticks_ms(), ms_of_refreshes(210 + 52)) << fps;
+        for (int i = 0; i < 64; ++i) {
+            display_wait_vertical_blank();
+            h.fill_and_present(0);
+        }
+        EXPECT_EQ(clock_ticks_ms(), ms_of_refreshes(210 + 52 + 64)) << fps;
+        // A count-down step is one captured frame; the next present shows at once when
+        // the step outlasted a refresh, else at the next refresh.
         display_draw_text(0, 0, "<100>", 5, 200);
-    EXPECT_EQ(clock_ticks_ms(), 1300u);
-    for (int i = 0; i < 4410; ++i)    // 10 audio frames a read: one second
-        music_position_raw();
-    EXPECT_EQ(clock_ticks_ms(), 2300u);
-    EXPECT_EQ(clock_utc_seconds(), 2);
+        const std::uint32_t after_text = std::uint32_t((326 * 1000 * fps + 60 * 1000) / (60 * fps));
+        EXPECT_EQ(clock_ticks_ms(), after_text) << fps;
+        h.fill_and_present(0);
+        EXPECT_EQ(clock_ticks_ms(), fps > 60 ? ms_of_refreshes(327) : after_text) << fps;
+        EXPECT_EQ(clock_utc_seconds(), 2);
+    }
+}
+
+// The shell's own "wait, then present" loop: one refresh a step on the simulated clock.
+TEST(HeadlessClock, EndOfThePartFadesInOverSixtyFourRefreshes)
+{
+    for (int fps : {25, 60, 144}) {
+        PlatformOptions options;
+        options.headless = true;
+        options.fps = fps;
+        ASSERT_TRUE(platform_start(options));
+        quit_requested = 0;
+        ASSERT_TRUE(start_up());
+        wait_refreshes(1);
+        const std::uint32_t before = clock_ticks_ms();
+        end_of_part_one();
+        EXPECT_EQ(clock_ticks_ms() - before, ms_of_refreshes(1 + 64) - ms_of_refreshes(1)) << fps;
+        platform_stop();
+    }
 }
 
 // ---------------------------------------------------------------- music
@@ -197,40 +243,81 @@ TEST(HeadlessMusic, NothingPlayingReadsAllOnes)
     EXPECT_EQ(music_position_raw(), 0xFFFFFFFFu);
 }
 
-TEST(HeadlessMusic, BusyWaitSeesEachRowWithinOneReadOfItsStart)
+struct Wav {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t u32(std::size_t at) const { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t(bytes[at + 3]) << 24; }
+    std::uint16_t u16(std::size_t at) const { return std::uint16_t(bytes[at] | bytes[at + 1] << 8); }
+    std::int16_t sample(long frame, int channel) const { return std::int16_t(u16(44 + 4 * std::size_t(frame) + 2 * channel)); }
+    long frames() const { return long(bytes.size() - 44) / 4; }
+};
+
+// The audio rendered (the WAV's length) is the simulated time in audio frames.
+TEST(HeadlessMusic, BusyWaitEndsAtTheFirstAudioFrameOfTheRow)
 {
-    Headless h;
-    h.start_test_music();
     struct Target { int order, row; };
-    const Target targets[] = {{0, 0}, {0, 1}, {0, 16}, {0, 63}, {1, 0}, {1, 37}};
-    long reads = 0;
+    const Target targets[] = {{0, 1}, {0, 16}, {0, 63}, {1, 0}, {1, 37}};
     for (const Target& t : targets) {
-        int wanted = t.order * 256 + t.row;
-        std::uint32_t raw;
-        for (;; ++reads) {
-            raw = music_position_raw();
-            if (order_of(raw) * 256 + row_of(raw) >= wanted)
-                break;
+        TempDir dir;
+        std::string path = dir / "out.wav";
+        std::uint32_t raw = 0;
+        {
+            PlatformOptions options;
+            options.audio_path = path.c_str();
+            Headless h(options);
+            h.start_test_music();
+            do
+                raw = music_position_raw();
+            while (order_of(raw) * 256 + row_of(raw) < t.order * 256 + t.row);
         }
-        // Read n is answered after n * 10 frames, with the row of the last frame played.
-        long start = long(t.order * 64 + t.row) * frames_per_row;
-        long heard = reads * 10;
         EXPECT_EQ(order_of(raw), t.order);
         EXPECT_EQ(row_of(raw), t.row);
-        if (start > 0) {
-            EXPECT_GE(heard, start + 1) << t.order << ":" << t.row;
-            EXPECT_LE(heard, start + 10) << t.order << ":" << t.row;
-        }
-        ++reads;
+        // The row starts at frame start; the first read that reports it is the one
+        // made once that frame has been heard.
+        long start = long(t.order * 64 + t.row) * frames_per_row;
+        EXPECT_EQ(Wav{read_bytes(path)}.frames(), start + 1) << t.order << ":" << t.row;
     }
+}
+
+// A scene that reads the position (twice, as some do) and presents every frame: no
+// music passes between its presents, and a 60 fps dump holds each frame once.
+TEST(HeadlessMusic, ReadsBetweenPresentsLetNoMusicPass)
+{
+    TempDir dir;
+    std::string frames = dir / "frames", wav = dir / "out.wav";
+    std::vector<int> rows_seen;
+    {
+        PlatformOptions options;
+        options.frames_dir = frames.c_str();
+        options.audio_path = wav.c_str();
+        Headless h(options);
+        h.start_test_music();
+        for (int n = 0; n < 120; ++n) {
+            std::uint32_t raw = music_position_raw();
+            EXPECT_EQ(music_position_raw(), raw);
+            rows_seen.push_back(row_of(raw));
+            h.fill_and_present(std::uint8_t(n + 1));
+        }
+    }   // the frames end with the one holding the last present, and so does the sound
+    EXPECT_EQ(Wav{read_bytes(wav)}.frames(), 120 * 735);
+    // Frame n is read at refresh n - 1, before its present waits for refresh n, and
+    // reports the row of the last audio frame heard by then.
+    for (int n = 0; n < 120; ++n)
+        EXPECT_EQ(rows_seen[std::size_t(n)], n < 2 ? 0 : ((n - 1) * 735 - 1) / frames_per_row % 64) << n;
+    for (int n = 0; n < 120; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/%06d.png", n);
+        std::vector<std::uint8_t> rgb = read_png_rgb(dir / name);
+        ASSERT_FALSE(rgb.empty()) << name;
+        EXPECT_EQ(rgb[0], n + 1) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "frames/000120.png"));
 }
 
 TEST(HeadlessMusic, SongLoopsForever)
 {
     Headless h;
     h.start_test_music();
-    for (int i = 0; i < 60 * 8; ++i)   // 8 s of frames: past the 7.384 s end
-        h.fill_and_present(0);
+    wait_refreshes(60 * 8);            // 8 s: past the 7.384 s end
     std::uint32_t raw = music_position_raw();
     // 8 s is 352800 frames; the song is 128 rows: 352800 - 325632 = 27168, row 10.
     EXPECT_EQ(order_of(raw), 0);
@@ -251,12 +338,13 @@ TEST(HeadlessFrames, EveryBoundaryGetsTheScreenAsItIs)
             Headless h(options);
             ASSERT_TRUE(h.started);
             h.fill_and_present(10);           // frame 0
-            h.fill_and_present(20);           // frame 1
+            h.fill_and_present(20);           // the next refresh: frame 1
             display_wait_vertical_blank();    // frames 2, 3: still
             display_wait_vertical_blank();
-            for (int i = 0; i < 100; ++i)     // 1000 audio frames: boundaries 4 and 5
+            for (int i = 0; i < 2000; ++i)    // a busy wait: over 2.5 refreshes, boundaries 3 to 5
                 music_position_raw();
-            h.fill_and_present(30);           // frame 6
+            h.fill_and_present(30);           // a refresh has passed: shown at once; the
+                                              // frames end with frame 6, which holds it
             EXPECT_EQ(h.lock.pitch, refuse_24 ? 3200 : 2400);
         }
         const int expected[] = {10, 20, 20, 20, 20, 20, 30};
@@ -275,13 +363,6 @@ TEST(HeadlessFrames, EveryBoundaryGetsTheScreenAsItIs)
     }
 }
 
-struct Wav {
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t u32(std::size_t at) const { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t(bytes[at + 3]) << 24; }
-    std::uint16_t u16(std::size_t at) const { return std::uint16_t(bytes[at] | bytes[at + 1] << 8); }
-    std::int16_t sample(long frame, int channel) const { return std::int16_t(u16(44 + 4 * std::size_t(frame) + 2 * channel)); }
-    long frames() const { return long(bytes.size() - 44) / 4; }
-};
 
 TEST(HeadlessAudio, WavHoldsTheMusicAsHeardWithTheVolume)
 {
@@ -292,15 +373,15 @@ TEST(HeadlessAudio, WavHoldsTheMusicAsHeardWithTheVolume)
         options.audio_path = path.c_str();
         Headless h(options);
         ASSERT_TRUE(h.started);
-        for (int i = 0; i < 30; ++i) h.fill_and_present(0);   // 0.5 s before the music
+        wait_refreshes(30);           // 0.5 s before the music
         h.start_test_music(100);
-        for (int i = 0; i < 60; ++i) h.fill_and_present(0);   // 1 s at full volume
+        wait_refreshes(60);           // 1 s at full volume
         music_set_volume(0);
-        for (int i = 0; i < 30; ++i) h.fill_and_present(0);   // 0.5 s silent, the song goes on
+        wait_refreshes(30);           // 0.5 s silent, the song goes on
         music_set_volume(50);
-        for (int i = 0; i < 30; ++i) h.fill_and_present(0);   // 0.5 s at half volume
+        wait_refreshes(30);           // 0.5 s at half volume
         music_free();
-        for (int i = 0; i < 30; ++i) h.fill_and_present(0);   // 0.5 s after the free
+        wait_refreshes(30);           // 0.5 s after the free
     }
     Wav wav{read_bytes(path)};
     ASSERT_GE(wav.bytes.size(), 44u);
@@ -385,8 +466,9 @@ TEST(HeadlessRuns, TwoRunsGiveIdenticalFiles)
         EXPECT_EQ(read_bytes(entry.path()), read_bytes(other)) << entry.path();
         ++files;
     }
-    // 95 frames' time plus 900 audio frames of reads: 97 boundaries; the capture, the WAV.
-    EXPECT_EQ(files, 97 + 2);
+    // 5 count-down frames, then 90 presents a refresh apart (the first at once):
+    // 95 frames up to the one holding the last present; the capture, the WAV.
+    EXPECT_EQ(files, 95 + 2);
     EXPECT_TRUE(fs::exists(dir.path / "a" / "capture.png"));
 }
 
@@ -400,18 +482,16 @@ TEST(HeadlessInput, PressesArriveAtTheirSimulatedTimes)
     options.press_count = 2;
     Headless h(options);
     WindowMessage m;
-    for (int i = 0; i < 14; ++i)
-        h.fill_and_present(0);
+    wait_refreshes(14);
     EXPECT_FALSE(message_waiting());      // 14/60 s < 0.25 s
-    h.fill_and_present(0);
+    wait_refreshes(1);
     ASSERT_TRUE(message_waiting());
     ASSERT_TRUE(message_take(&m));
     EXPECT_EQ(m.kind, message_key_down);
     EXPECT_EQ(m.key, key_z);
     EXPECT_EQ(m.wparam, std::uint32_t(key_z));
     EXPECT_FALSE(message_waiting());
-    for (int i = 0; i < 15; ++i)
-        h.fill_and_present(0);
+    wait_refreshes(15);
     ASSERT_TRUE(message_take(&m));
     EXPECT_EQ(m.key, key_m);
 
@@ -444,6 +524,7 @@ TEST(HeadlessCaptures, WrittenAtTheFirstFrameAtThePositionThenEscape)
     EXPECT_FALSE(message_waiting());
     music_free();
     h.start_test_music();                  // the second module loaded
+    music_position_raw();                  // a scene sees position 0, then draws
     h.fill_and_present(99);
     std::vector<std::uint8_t> one = read_png_rgb(first), two = read_png_rgb(second);
     ASSERT_FALSE(one.empty());
@@ -454,6 +535,34 @@ TEST(HeadlessCaptures, WrittenAtTheFirstFrameAtThePositionThenEscape)
     ASSERT_TRUE(message_take(&m));
     EXPECT_EQ(m.kind, message_key_down);
     EXPECT_EQ(m.key, key_escape);
+}
+
+// A reader that opens the WAV while it grows finds a header describing whole frames
+// that are all there; at the end the header describes exactly the file.
+TEST(WavStream, HeaderValidWhileItGrows)
+{
+    TempDir dir;
+    std::string path = dir / "grow.wav";
+    std::vector<float> second(2 * 44100, 0.25f);
+    WavStream wav;
+    ASSERT_TRUE(wav.open(path.c_str()));
+    for (int step = 0; step < 5; ++step) {
+        Wav now{read_bytes(path)};
+        ASSERT_GE(now.bytes.size(), 44u) << step;
+        EXPECT_EQ(std::memcmp(now.bytes.data(), "RIFF", 4), 0);
+        EXPECT_EQ(std::memcmp(now.bytes.data() + 36, "data", 4), 0);
+        EXPECT_EQ(now.u32(4), now.u32(40) + 36);
+        EXPECT_EQ(now.u32(40) % 4, 0u);
+        EXPECT_LE(now.u32(40), now.bytes.size() - 44) << step;
+        EXPECT_GE(now.u32(40), std::uint32_t(step > 0 ? step - 1 : 0) * 44100 * 4) << step;   // at most a second behind
+        ASSERT_TRUE(wav.write(second.data(), 44100 / 2));
+        ASSERT_TRUE(wav.write(second.data(), 44100 / 2));
+    }
+    ASSERT_TRUE(wav.finish());
+    Wav done{read_bytes(path)};
+    EXPECT_EQ(done.u32(40), done.bytes.size() - 44);
+    EXPECT_EQ(done.frames(), 5 * 44100);
+    EXPECT_EQ(done.sample(0, 0), float_to_s16(0.25f));
 }
 
 // ---------------------------------------------------------------- start-up and text
@@ -470,6 +579,7 @@ TEST(PlatformStart, RefusesOutputsThatCannotBeWritten)
         {under_file.c_str(), nullptr, false},
         {nullptr, missing.c_str(), false},
         {good_frames.c_str(), missing.c_str(), false},
+        {nullptr, "/dev/full", false},    // the header itself cannot be written
         {good_frames.c_str(), good_wav.c_str(), true},
     };
     for (const Case& c : cases) {

@@ -319,15 +319,14 @@ TEST_F(Texture, HsvAdjustWithNothingKeepsEveryColour)
     set_texture_size(256, 256);
     for (int i = 0; i < 65536; ++i)
         Destination[i] = (std::uint32_t(i) * 2654435761u & 0x00FFFFFFu) | 0xA5000000u;
+    // B 3, G 1, R 0: t = 3 (1 - 2/3) is 0.99999... in double and would truncate to 0;
+    // only its rounding to single precision gives the 1 back.
+    Destination[0] = 0xA5000103u;
     std::vector<Pixel> original(Destination, Destination + 65536);
     hsv_adjust(0, 0, 0);
-    for (int i = 0; i < 65536; ++i) {
-        ASSERT_EQ(Destination[i] >> 24, 0xA5u);
-        for (int channel = 0; channel < 3; ++channel) {
-            const int before = byte_of(original[i], channel), after = byte_of(Destination[i], channel);
-            ASSERT_TRUE(after == before || after == before - 1) << std::hex << original[i] << " -> " << Destination[i];
-        }
-    }
+    EXPECT_EQ(Destination[0], 0xA5000103u);
+    for (int i = 0; i < 65536; ++i)
+        ASSERT_EQ(Destination[i], original[i]) << std::hex << original[i] << " -> " << Destination[i];
 }
 
 TEST_F(Texture, HsvAdjustTurnsFromBlueTowardsGreenAndRed)
@@ -436,7 +435,31 @@ TEST_F(Texture, RandomWalksDrawTheirIndexColours)
 TEST_F(Texture, DissolveMapScriptIsTheStoredWords)
 {
     const std::int16_t words[18] = {100, 1, 300, 15, 255, 1, 4, 0, 0, 12, 1, 200, 20, 255, 1, 13, 0, 0};
-    EXPECT_EQ(std::memcmp(DissolveMapScript, words, sizeof words), 0);
+    ASSERT_EQ(DissolveMapScript.size(), std::size(words));
+    EXPECT_EQ(std::memcmp(DissolveMapScript.data(), words, sizeof words), 0);
+}
+
+// The check every script passes at compile time: the first word that breaks the form.
+TEST(TextureScriptForm, NamesTheFirstMalformedWord)
+{
+    namespace op = texture_op;
+    struct Case {
+        const char* what;
+        std::vector<std::int16_t> words;
+        long malformed;
+    } const cases[] = {
+        {"seed and end", {7, op::end}, -1},
+        {"every opcode with its operands", {7, op::plasma, 1, 2, 3, 4, op::invert, op::hsv_adjust, 0, 0, 0, op::end}, -1},
+        {"only a seed", {7}, 1},
+        {"no end after the last operation", {7, op::invert, op::save}, 2},
+        {"a word after the end (a declared length one too long)", {7, op::blur, 1, op::end, 0}, 4},
+        {"operands run into the last word", {7, op::mirror4, 1, op::end}, 1},
+        {"operands past the end", {7, op::light_spots, 1, 2}, 1},
+        {"an unknown opcode", {7, op::invert, op::count, op::end}, 2},
+        {"a negative opcode", {7, -1, op::end}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(malformed_word(c.words.data(), c.words.size()), c.malformed) << c.what;
 }
 
 TEST_F(Texture, ScriptStartsFromClearedBuffers)

@@ -236,6 +236,23 @@ TEST(ModuleCompiler, RefusesBadSourcesWithFileLineAndReason)
         {"second slot misplaced", fixture_at(base, base + second_slot_distance - 3), "\"three.wav\"",
          "3 bytes earlier"},
         {"too much room", fixture_at(base + 100000), "\"one.wav\"", "short by"},
+        {"unknown header word with a value too many", replace(good, "speed       3", "sped 3 4"), "sped 3 4",
+         "'sped' is not a header setting"},
+        {"unknown header word alone", replace(good, "speed       3", "speed 3\nloud"), "loud",
+         "'loud' is not a header setting"},
+        {"unknown instrument word", replace(good, "relnote  -12", "relnot -12"), "relnot -12",
+         "'relnot' is not an instrument setting"},
+        {"a second sample line", replace(good, "    loop     forward 4 8", "    sample \"two.wav\" length 8 at 0"),
+         "\"two.wav\"", "a second 'sample' line: the instrument's sample is at line " + std::to_string(line_of(good, "\"one.wav\""))},
+        {"loop past the sample's end", replace(good, "forward 4 8", "forward 9 8"), "forward 9 8",
+         "the loop 9 + 8 reaches past the sample's 16 values"},
+        {"loop onto the closing word", replace(good, "forward 4 8", "forward 16 1"), "forward 16 1",
+         "loop start 16 is out of range"},
+        {"slot offset past 31 bits", replace(good, "at " + std::to_string(base), "at 0x80000000"), "\"one.wav\"",
+         "slot offset 2147483648 is out of range"},
+        {"samples past what 32-bit offsets reach",
+         replace(replace(good, "length 16 at", "length 1073741822 at"), "length 8 at", "length 1073741822 at"),
+         "\"three.wav\"", "XM's 32-bit offsets reach"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,6 +9,8 @@ int tool_samples(int argc, char** argv);      // samples DIR
 int tool_textures(int argc, char** argv);     // textures DIR
 int tool_frame(int argc, char** argv);        // frame --module 1|2 --at ORDER:ROW OUT.png
 int tool_storyboard(int argc, char** argv);   // storyboard OUT.png
+int tool_digests(int argc, char** argv);      // digests OUT.txt
+int tool_icon(int argc, char** argv);         // icon OUT.png
 
 } // namespace mirelo
 

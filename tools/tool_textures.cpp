@@ -5,106 +5,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "data/blob_sea_data.h"
-#include "data/bouncing_balls_data.h"
-#include "data/chain_data.h"
-#include "data/column_data.h"
-#include "data/fan_tunnel_data.h"
-#include "data/finale_data.h"
-#include "data/gear_room_data.h"
-#include "data/lanterns_data.h"
-#include "data/polar_plasma_data.h"
-#include "data/tube_data.h"
-#include "display/display.h"
 #include "label_font.h"
 #include "platform/files.h"
-#include "scenes/credits_tunnel_local.h"
-#include "scenes/end_pictures.h"
-#include "scenes/spike_star_local.h"
-#include "texture/texture.h"
 #include "tool.h"
+#include "tool_images.h"
 
 namespace mirelo {
 
 namespace {
-
-enum class ImageKind {
-    grey_bytes,     // one byte per pixel (the tables): grey in the PNG, B = G = R = byte, X = 0 in the .bgrx
-    grey_pixels,    // Pixels whose blue byte is the value: grey in the PNG, the raw Pixels in the .bgrx
-    colour_pixels,  // Pixels: B, G, R in the PNG, the raw Pixels in the .bgrx
-};
-
-struct ExportedImage {
-    const char* name;   // the buffer's name in the code
-    const void* pixels;
-    int width, height;
-    ImageKind kind;
-};
-
-// One line per generated image; each scene adds its textures here as it lands.
-const ExportedImage ExportedImages[] = {
-    {"DissolveMap", DissolveMap, 320, 200, ImageKind::grey_pixels},
-    {"FlareMap", FlareMap, 256, 256, ImageKind::grey_pixels},
-    {"LightTable", LightTable, 256, 256, ImageKind::grey_bytes},
-    {"BlendTable", BlendTable, 256, 256, ImageKind::grey_bytes},
-    {"TwistColumnTexture", TwistColumnTexture, 256, 256, ImageKind::colour_pixels},
-    {"BackdropTexture", BackdropTexture, 256, 256, ImageKind::colour_pixels},
-    {"LinkGlowTexture", LinkGlowTexture, 256, 256, ImageKind::colour_pixels},
-    {"TitleFill", TitleFill, 208, 82, ImageKind::colour_pixels},
-    {"EndPicture", EndPicture, 320, 200, ImageKind::colour_pixels},
-    {"TunnelWallOddTexture", TunnelWallOddTexture, 256, 256, ImageKind::colour_pixels},
-    {"TunnelFloorTexture", TunnelFloorTexture, 256, 256, ImageKind::colour_pixels},
-    {"TunnelWallEvenTexture", TunnelWallEvenTexture, 256, 256, ImageKind::colour_pixels},
-    {"CreditsCubeTexture", CreditsCubeTexture, 256, 256, ImageKind::colour_pixels},
-    {"StarTexture", StarTexture, 256, 256, ImageKind::colour_pixels},
-    {"SkyTexture", SkyTexture, 256, 256, ImageKind::colour_pixels},
-    {"LanternTexture", LanternTexture, 256, 256, ImageKind::colour_pixels},
-    {"LanternFloorTexture", LanternFloorTexture, 256, 256, ImageKind::colour_pixels},
-    {"LanternSphereTexture", LanternSphereTexture, 256, 256, ImageKind::colour_pixels},
-    {"LanternGlowTexture", LanternGlowTexture, 256, 256, ImageKind::colour_pixels},
-    {"FanTexture", FanTexture, 256, 256, ImageKind::colour_pixels},
-    {"FloorTexture", FloorTexture, 256, 256, ImageKind::colour_pixels},
-    {"RibTexture", RibTexture, 256, 256, ImageKind::colour_pixels},
-    {"WallTexture", WallTexture, 256, 256, ImageKind::colour_pixels},
-    {"GearTexture", GearTexture, 256, 256, ImageKind::colour_pixels},
-    {"RoomTexture", RoomTexture, 256, 256, ImageKind::colour_pixels},
-    {"BallTexture", BallTexture, 256, 256, ImageKind::colour_pixels},
-    {"BoxTexture", BoxTexture, 256, 256, ImageKind::colour_pixels},
-    {"BallGlowTexture", BallGlowTexture, 256, 256, ImageKind::colour_pixels},
-    {"FloorGlowTexture", FloorGlowTexture, 256, 256, ImageKind::colour_pixels},
-    {"SeaTexture", SeaTexture, 256, 256, ImageKind::colour_pixels},
-    {"ColumnTexture", ColumnTexture, 256, 256, ImageKind::colour_pixels},
-    {"BlobTexture", BlobTexture, 256, 256, ImageKind::colour_pixels},
-    {"ShellTexture", ShellTexture, 256, 256, ImageKind::colour_pixels},
-    {"BlobGlowTexture", BlobGlowTexture, 256, 256, ImageKind::colour_pixels},
-    {"TubeTexture", TubeTexture, 256, 256, ImageKind::colour_pixels},
-    {"TubeSkyTexture", TubeSkyTexture, 256, 256, ImageKind::colour_pixels},
-    {"TubeGlowTexture", TubeGlowTexture, 256, 256, ImageKind::colour_pixels},
-    {"SpikeTexture", SpikeTexture, 256, 256, ImageKind::colour_pixels},
-    {"HallTexture", HallTexture, 256, 256, ImageKind::colour_pixels},
-    {"FigureTexture", FigureTexture, 256, 256, ImageKind::colour_pixels},
-    {"FunnelTexture", FunnelTexture, 256, 256, ImageKind::colour_pixels},
-    {"PolarPlasmaTexture", PolarPlasmaTexture, 256, 256, ImageKind::colour_pixels},
-    {"GlowImage", GlowImage, glow_image_width, glow_image_height, ImageKind::colour_pixels},
-};
-
-// The image as stored (raw) and as shown (the PNG's B, G, R; X ignored), 4 bytes per pixel.
-void image_bytes(const ExportedImage& image, std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& shown)
-{
-    const std::size_t n = std::size_t(image.width) * std::size_t(image.height);
-    raw.assign(n * 4, 0);
-    if (image.kind == ImageKind::grey_bytes) {
-        const auto* bytes = static_cast<const std::uint8_t*>(image.pixels);
-        for (std::size_t i = 0; i < n; ++i)
-            raw[i * 4] = raw[i * 4 + 1] = raw[i * 4 + 2] = bytes[i];
-    } else {
-        std::memcpy(raw.data(), image.pixels, n * 4);
-    }
-    shown = raw;
-    if (image.kind == ImageKind::grey_pixels)
-        for (std::size_t i = 0; i < n; ++i)
-            shown[i * 4 + 1] = shown[i * 4 + 2] = shown[i * 4];
-}
 
 bool write_raw(const char* path, const std::vector<std::uint8_t>& bytes)
 {
@@ -131,8 +39,8 @@ bool write_contact_sheet(const char* path, const std::vector<std::vector<std::ui
     const int count = int(shown.size());
     int widest = 0, tallest = 0;
     for (int k = 0; k < count; ++k) {
-        widest = std::max(widest, ExportedImages[k].width);
-        tallest = std::max(tallest, ExportedImages[k].height);
+        widest = std::max(widest, exported_images()[std::size_t(k)].width);
+        tallest = std::max(tallest, exported_images()[std::size_t(k)].height);
     }
     const int cell_width = widest + 2 * sheet_margin;
     const int cell_height = tallest + label_height(label_scale) + 3 * sheet_margin;
@@ -145,7 +53,7 @@ bool write_contact_sheet(const char* path, const std::vector<std::vector<std::ui
         sheet[i + 2] = std::uint8_t(sheet_background >> 16);
     }
     for (int k = 0; k < count; ++k) {
-        const ExportedImage& image = ExportedImages[k];
+        const ExportedImage& image = exported_images()[std::size_t(k)];
         const int x0 = (k % sheet_columns) * cell_width + sheet_margin;
         const int y0 = (k / sheet_columns) * cell_height + sheet_margin;
         char label[96];
@@ -176,7 +84,7 @@ int tool_textures(int argc, char** argv)
     std::vector<std::vector<std::uint8_t>> shown_images;
     std::vector<std::uint8_t> raw, shown;
     char path[4096];
-    for (const ExportedImage& image : ExportedImages) {
+    for (const ExportedImage& image : exported_images()) {
         image_bytes(image, raw, shown);
         std::snprintf(path, sizeof path, "%s/%s.bgrx", folder, image.name);
         if (!write_raw(path, raw))

@@ -2,7 +2,7 @@
 // cracked glassy core and a soft warped shell.
 #include "data/blob_sea_data.h"
 
-#include "data/texture_ops.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
@@ -10,7 +10,7 @@ using namespace texture_op;
 
 // Blue glows under a cloud, saturated, swept by a long slow displacement and
 // embossed: wave crests that tile.
-constexpr std::array<std::int16_t, 38> SeaTextureScript = {
+constexpr auto SeaTextureWords = texture_script({
     3007,
     light_spots, 64, 128, 32, 64, 192, 255, blend_add,  // blue and cyan glows
     plasma, 64, 80, 255, blend_add,                     // a cloud added over them
@@ -24,10 +24,11 @@ constexpr std::array<std::int16_t, 38> SeaTextureScript = {
     blur, 2,
     mirror4, 20, 20,                                    // folded so the planes tile
     end,
-};
+});
+const TextureScript SeaTextureScript = SeaTextureWords;
 
 // Red-brown glows wound twice through sine warps and folded: bark with a lit middle.
-constexpr std::array<std::int16_t, 41> ColumnTextureScript = {
+constexpr auto ColumnTextureWords = texture_script({
     2189,
     light_spots, 64, 128, 32, 255, 192, 128, blend_add,  // warm glows
     sine_warp, 64, 48, 32, 48, 64, 32,                   // wound into bands
@@ -39,11 +40,12 @@ constexpr std::array<std::int16_t, 41> ColumnTextureScript = {
     mirror4, 20, 20,
     spotlight, 128, 128, 160,                            // lit from the middle
     end,
-};
+});
+const TextureScript ColumnTextureScript = ColumnTextureWords;
 
 // The stone's relief without its last fold, bent once more and folded small: a
 // cracked, glassy skin for the glow to shine through.
-constexpr std::array<std::int16_t, 62> BlobTextureScript = {
+constexpr auto BlobTextureWords = texture_script({
     2196,
     light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // glows of random colour, small to large
     save,                                               // they drive the first bend
@@ -64,11 +66,12 @@ constexpr std::array<std::int16_t, 62> BlobTextureScript = {
     blur, 1,
     mirror4, 11, 11,                                    // folded small: many cracks per blob
     end,
-};
+});
+const TextureScript BlobTextureScript = BlobTextureWords;
 
 // Glows folded and warped twice, greyed and darkened: a faint skin, since the shells
 // are added over everything behind them.
-constexpr std::array<std::int16_t, 47> ShellTextureScript = {
+constexpr auto ShellTextureWords = texture_script({
     2165,
     light_spots, 48, 256, 32, 96, 192, 64, blend_add,   // green glows
     mirror4, 15, 15,
@@ -82,6 +85,7 @@ constexpr std::array<std::int16_t, 47> ShellTextureScript = {
     blur, 1,
     spotlight, 128, 128, 160,
     end,
-};
+});
+const TextureScript ShellTextureScript = ShellTextureWords;
 
 } // namespace mirelo

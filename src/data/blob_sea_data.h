@@ -2,17 +2,17 @@
 // textures sit here, not in the scene file, so that the texture export can read them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "common/common.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
-extern const std::array<std::int16_t, 38> SeaTextureScript;
-extern const std::array<std::int16_t, 41> ColumnTextureScript;
-extern const std::array<std::int16_t, 62> BlobTextureScript;
-extern const std::array<std::int16_t, 47> ShellTextureScript;
+extern const TextureScript SeaTextureScript;
+extern const TextureScript ColumnTextureScript;
+extern const TextureScript BlobTextureScript;
+extern const TextureScript ShellTextureScript;
 
 inline Pixel SeaTexture[256 * 256];       // the two water planes; made by blob_sea_init
 inline Pixel ColumnTexture[256 * 256];    // the eight barrels

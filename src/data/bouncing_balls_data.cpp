@@ -3,16 +3,17 @@
 #include "data/bouncing_balls_data.h"
 
 #include "data/stone_recipe.h"
-#include "data/texture_ops.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
 using namespace texture_op;
 
 // The bare stone softened a lot, since the shell is seen small, and folded finer.
-constexpr std::array<std::int16_t, 49> BallTextureScript = bare_stone_script<49>(2992, {blur, 7, mirror4, 20, 20});
+constexpr auto BallTextureWords = bare_stone_script(2992, {blur, 7, mirror4, 20, 20});
+const TextureScript BallTextureScript = BallTextureWords;
 
-const std::int16_t BoxTextureScript[74] = {
+constexpr auto BoxTextureWords = texture_script({
     1248,
     light_spots, 96, 384, 32, 64, 128, 32, blend_add,
     save,
@@ -36,6 +37,7 @@ const std::int16_t BoxTextureScript[74] = {
     hsv_adjust, 0, -75, 0,                              // nearly grey: the balls' lights colour it
     scale_rgb, 150, 150, 150,                           // and brighter, since the tint darkens it
     end,
-};
+});
+const TextureScript BoxTextureScript = BoxTextureWords;
 
 } // namespace mirelo

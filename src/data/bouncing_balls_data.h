@@ -3,15 +3,15 @@
 // texture export and the tests can read them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "common/common.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
-extern const std::array<std::int16_t, 49> BallTextureScript;
-extern const std::int16_t BoxTextureScript[74];
+extern const TextureScript BallTextureScript;
+extern const TextureScript BoxTextureScript;
 
 inline Pixel BallTexture[256 * 256];      // the balls' shells; made by bouncing_balls_init
 inline Pixel BoxTexture[256 * 256];       // the room's walls, tinted by the balls' lights

@@ -3,13 +3,14 @@
 #include "data/chain_data.h"
 
 #include "data/stone_recipe.h"
-#include "data/texture_ops.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
 using namespace texture_op;
 
 // The chain's backdrop: the stone from its own seed.
-constexpr std::array<std::int16_t, 65> BackdropTextureScript = stone_script<65>(2271, {mirror4, 24, 24});
+constexpr auto BackdropTextureWords = stone_script(2271, {mirror4, 24, 24});
+const TextureScript BackdropTextureScript = BackdropTextureWords;
 
 } // namespace mirelo

@@ -3,13 +3,14 @@
 #include "data/column_data.h"
 
 #include "data/stone_recipe.h"
-#include "data/texture_ops.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
 using namespace texture_op;
 
 // The column: the even wall's violet stone without its second fold.
-constexpr std::array<std::int16_t, 73> TwistColumnTextureScript = stone_script<73>(2016, {mirror4, 20, 20, scale_rgb, 80, 60, 90, hsv_adjust, 8, -16, 0});
+constexpr auto TwistColumnTextureWords = stone_script(2016, {mirror4, 20, 20, scale_rgb, 80, 60, 90, hsv_adjust, 8, -16, 0});
+const TextureScript TwistColumnTextureScript = TwistColumnTextureWords;
 
 } // namespace mirelo

@@ -2,14 +2,14 @@
 // texture sits here, not in the scene file, so that the texture export can read it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "common/common.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
-extern const std::array<std::int16_t, 73> TwistColumnTextureScript;
+extern const TextureScript TwistColumnTextureScript;
 
 inline Pixel TwistColumnTexture[256 * 256];  // wrapped round the column; made by column_init
 

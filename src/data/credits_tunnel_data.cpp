@@ -2,23 +2,26 @@
 #include "data/credits_tunnel_data.h"
 
 #include "data/stone_recipe.h"
-#include "data/texture_ops.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
 using namespace texture_op;
 
 // The stone of the odd wall segments; the last fold sets the wall's pattern.
-constexpr std::array<std::int16_t, 65> TunnelWallOddScript = stone_script<65>(2196, {mirror4, 25, 25});
+constexpr auto TunnelWallOddWords = stone_script(2196, {mirror4, 25, 25});
+const TextureScript TunnelWallOddScript = TunnelWallOddWords;
 
 // The floor: the same stone from another seed.
-constexpr std::array<std::int16_t, 65> TunnelFloorScript = stone_script<65>(-2197, {mirror4, 20, 20});
+constexpr auto TunnelFloorWords = stone_script(-2197, {mirror4, 20, 20});
+const TextureScript TunnelFloorScript = TunnelFloorWords;
 
 // The even wall segments: the stone dimmed towards violet, hue turned, folded again.
-constexpr std::array<std::int16_t, 76> TunnelWallEvenScript = stone_script<76>(2016, {mirror4, 20, 20, scale_rgb, 80, 60, 90, hsv_adjust, 8, -16, 0, mirror4, 25, 25});
+constexpr auto TunnelWallEvenWords = stone_script(2016, {mirror4, 20, 20, scale_rgb, 80, 60, 90, hsv_adjust, 8, -16, 0, mirror4, 25, 25});
+const TextureScript TunnelWallEvenScript = TunnelWallEvenWords;
 
 // Warped glows, greyed and tinted orange-brown: the faces of the letter cubes.
-const std::int16_t CreditsCubeScript[50] = {
+constexpr auto CreditsCubeWords = texture_script({
     2216,
     light_spots, 64, 256, 32, 96, 192, 64, blend_add,
     mirror4, 15, 15,
@@ -33,7 +36,8 @@ const std::int16_t CreditsCubeScript[50] = {
     mirror4, 20, 20,
     scale_rgb, 120, 70, 0,                          // ... then orange, without blue
     end,
-};
+});
+const TextureScript CreditsCubeScript = CreditsCubeWords;
 
 const char CreditsText[44] = "CODE->TOVIKQUILLOPEXMUSIC->BRENDLIXTAVOROSK";
 const std::int8_t CreditsWordLengths[7] = {6, 5, 9, 7, 8, 8, 0};

@@ -2,17 +2,18 @@
 // scripts, the credits text and the cube that stands for one lit font pixel.
 #pragma once
 
-#include <array>
 #include <cstdint>
+
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
 // Run by credits_tunnel_init into TunnelWallOddTexture, TunnelFloorTexture,
 // TunnelWallEvenTexture and CreditsCubeTexture (256 x 256), in that order.
-extern const std::array<std::int16_t, 65> TunnelWallOddScript;
-extern const std::array<std::int16_t, 65> TunnelFloorScript;
-extern const std::array<std::int16_t, 76> TunnelWallEvenScript;
-extern const std::int16_t CreditsCubeScript[50];
+extern const TextureScript TunnelWallOddScript;
+extern const TextureScript TunnelFloorScript;
+extern const TextureScript TunnelWallEvenScript;
+extern const TextureScript CreditsCubeScript;
 
 // The words stand one after another in the text; the length table says where each
 // ends and its 0 ends the credits.

@@ -1,7 +1,7 @@
 // The texture scripts of the end of the first part, one operation per line after the seed.
 #include "data/end_pictures_data.h"
 
-#include "data/texture_ops.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
@@ -9,7 +9,7 @@ using namespace texture_op;
 
 // Embossed light spots, folded four ways and warped twice, the two warps multiplied:
 // a bright, veined fill that shows through the lettering.
-const std::int16_t TitleFillScript[44] = {
+constexpr auto TitleFillWords = texture_script({
     6458,
     light_spots, 96, 192, 32, 64, 128, 32, blend_add,   // large spots, green and red fuller than blue
     save,
@@ -24,11 +24,12 @@ const std::int16_t TitleFillScript[44] = {
     blend_saved, blend_multiply,
     hsv_adjust, -8, 0, 128,                             // hue turned a little, value raised
     end,
-};
+});
+const TextureScript TitleFillScript = TitleFillWords;
 
 // The same recipe with larger spots, a gentler second warp and a darker, more
 // saturated finish: the picture the title lies on.
-std::int16_t EndPictureScript[46] = {
+constexpr auto EndPictureWords = texture_script({
     2499,
     light_spots, 96, 384, 32, 64, 128, 32, blend_add,
     save,
@@ -44,7 +45,8 @@ std::int16_t EndPictureScript[46] = {
     hsv_adjust, -6, 16, 48,
     blur, 1,
     end,
-};
+});
+const TextureScript EndPictureScript = EndPictureWords;
 
 // Chosen by the seconds of the time of day at start-up (seconds AND 3), so the
 // picture differs from run to run.

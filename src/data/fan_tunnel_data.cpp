@@ -4,14 +4,14 @@
 
 #include <cstddef>
 
-#include "data/texture_ops.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
 using namespace texture_op;
 
 // Warped glows greyed to a dull sheen, lit from the middle and tinted a dark bronze.
-constexpr std::int16_t FanTextureScript[55] = {
+constexpr auto FanTextureWords = texture_script({
     2158,
     light_spots, 64, 256, 32, 96, 192, 64, blend_add,
     mirror4, 15, 15,
@@ -27,10 +27,11 @@ constexpr std::int16_t FanTextureScript[55] = {
     scale_rgb, 65, 55, 45,                          // bronze ...
     scale_rgb, 200, 200, 200,                       // ... and brighter again
     end,
-};
+});
+const TextureScript FanTextureScript = FanTextureWords;
 
 // The fans' sheen under a wider light, turned blue: the floor strip.
-constexpr std::int16_t FloorTextureScript[51] = {
+constexpr auto FloorTextureWords = texture_script({
     2158,
     light_spots, 64, 256, 32, 96, 192, 64, blend_add,
     mirror4, 15, 15,
@@ -45,11 +46,12 @@ constexpr std::int16_t FloorTextureScript[51] = {
     spotlight, 128, 128, 130,
     scale_rgb, 100, 100, 300,                       // blue, saturating
     end,
-};
+});
+const TextureScript FloorTextureScript = FloorTextureWords;
 
 // Glows embossed into stone under a cloud, bent twice through saved copies; the last
 // fold sets the pattern of the ribs.
-constexpr std::int16_t RibTextureScript[62] = {
+constexpr auto RibTextureWords = texture_script({
     21206,
     light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // glows of random colour: they drive the first bend
     save,
@@ -70,10 +72,11 @@ constexpr std::int16_t RibTextureScript[62] = {
     blur, 1,
     mirror4, 14, 11,
     end,
-};
+});
+const TextureScript RibTextureScript = RibTextureWords;
 
 // The same stone from another seed, folded square: the wall between the ribs.
-constexpr std::int16_t WallTextureScript[62] = {
+constexpr auto WallTextureWords = texture_script({
     2196,
     light_spots, 96, 384, 32, 64, 128, 32, blend_add,
     save,
@@ -94,16 +97,7 @@ constexpr std::int16_t WallTextureScript[62] = {
     blur, 1,
     mirror4, 11, 11,
     end,
-};
-
-// A script one word short would end early on the array's zero fill: each must close on
-// its own end word.
-template <std::size_t words>
-constexpr bool ends_exactly(const std::int16_t (&script)[words])
-{
-    return script[words - 1] == end && script[words - 2] != end;
-}
-static_assert(ends_exactly(FanTextureScript) && ends_exactly(FloorTextureScript) &&
-              ends_exactly(RibTextureScript) && ends_exactly(WallTextureScript));
+});
+const TextureScript WallTextureScript = WallTextureWords;
 
 } // namespace mirelo

@@ -6,15 +6,16 @@
 #include <cstdint>
 
 #include "common/common.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
 // Run by fan_tunnel_init into FanTexture, FloorTexture, RibTexture and WallTexture
 // (256 x 256), in that order.
-extern const std::int16_t FanTextureScript[55];
-extern const std::int16_t FloorTextureScript[51];
-extern const std::int16_t RibTextureScript[62];
-extern const std::int16_t WallTextureScript[62];
+extern const TextureScript FanTextureScript;
+extern const TextureScript FloorTextureScript;
+extern const TextureScript RibTextureScript;
+extern const TextureScript WallTextureScript;
 
 inline Pixel FanTexture[256 * 256];     // blades, hubs and ducts; the blades of the two fans use its two halves
 inline Pixel FloorTexture[256 * 256];   // the wavy strip that slides in along the tunnel

@@ -2,17 +2,17 @@
 // sit here, not in the scene file, so that the texture export can read them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "common/common.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
-extern const std::array<std::int16_t, 69> FloorGlowTextureScript;
-extern const std::array<std::int16_t, 49> SpikeTextureScript;
-extern const std::array<std::int16_t, 65> HallTextureScript;
-extern const std::array<std::int16_t, 69> FigureTextureScript;
+extern const TextureScript FloorGlowTextureScript;
+extern const TextureScript SpikeTextureScript;
+extern const TextureScript HallTextureScript;
+extern const TextureScript FigureTextureScript;
 
 inline Pixel FloorGlowTexture[256 * 256];   // the outer floor, added over what lies below it; made by finale_init
 inline Pixel SpikeTexture[256 * 256];       // the eight spikes; made by finale_init

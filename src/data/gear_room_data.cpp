@@ -1,7 +1,7 @@
 // Scene 9's texture scripts and where its gears and shafts stand.
 #include "data/gear_room_data.h"
 
-#include "data/texture_ops.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
@@ -9,7 +9,7 @@ using namespace texture_op;
 
 // Coarse and fine blocks of warm colour, two clouds, blurred and turned to brass,
 // brightest in the middle where the gears' hubs take their texels.
-const std::int16_t GearTextureScript[40] = {
+constexpr auto GearTextureWords = texture_script({
     100,
     blocks, 32, 32, 255, 32, 16, blend_add,             // large orange blocks
     blocks, 128, 128, 255, 32, 16, blend_max,           // four large quarters, the brighter kept
@@ -20,11 +20,12 @@ const std::int16_t GearTextureScript[40] = {
     scale_rgb, 300, 130, 50,                            // brass
     spotlight, 128, 128, 128,
     end,
-};
+});
+const TextureScript GearTextureScript = GearTextureWords;
 
 // Two layers of light spots, embossed and clouded, folded, warped and lit by the
 // saved layers; then folded once more, lit from the middle and made pale and dim.
-const std::int16_t RoomTextureScript[75] = {
+constexpr auto RoomTextureWords = texture_script({
     1234,
     light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // large soft spots, kept for later
     save,
@@ -48,7 +49,8 @@ const std::int16_t RoomTextureScript[75] = {
     hsv_adjust, 0, -75, 0,                              // nearly grey
     scale_rgb, 150, 150, 150,
     end,
-};
+});
+const TextureScript RoomTextureScript = RoomTextureWords;
 
 GearPlacement GearTable[gear_count] = {
     {0.0f, 0.0f, 0.0f, 350.0f, 400.0f, 580.0f, 0.0f},

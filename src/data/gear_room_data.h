@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "common/common.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
-extern const std::int16_t GearTextureScript[40];   // into GearTexture
-extern const std::int16_t RoomTextureScript[75];   // into RoomTexture
+extern const TextureScript GearTextureScript;   // into GearTexture
+extern const TextureScript RoomTextureScript;   // into RoomTexture
 
 inline Pixel GearTexture[256 * 256];   // the gears and their shafts; made by gear_room_init
 inline Pixel RoomTexture[256 * 256];   // the six walls; made by gear_room_init

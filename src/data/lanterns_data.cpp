@@ -1,7 +1,7 @@
 // Scene 7's texture scripts: the lanterns' walls, the floor and the sphere.
 #include "data/lanterns_data.h"
 
-#include "data/texture_ops.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
@@ -9,19 +9,20 @@ using namespace texture_op;
 
 // A cloud blurred soft, folded four ways and brightened: grey, faintly mottled walls
 // with a cross of lighter smoke, dark enough for the lights in the windows to stand out.
-const std::int16_t LanternTextureScript[16] = {
+constexpr auto LanternTextureWords = texture_script({
     110,
     plasma, 200, 32, 255, blend_add,
     blur, 5,
     mirror4, 5, 5,
     scale_rgb, 130, 130, 130,
     end,
-};
+});
+const TextureScript LanternTextureScript = LanternTextureWords;
 
 // Coarse blocks smeared by a long blur, shifted in hue and paled, multiplied by a
 // cloud, turned olive and orange and lit by a spot in the middle: a dim, blotchy
 // floor, brightest under the sphere and black toward its rim.
-const std::int16_t LanternFloorTextureScript[30] = {
+constexpr auto LanternFloorTextureWords = texture_script({
     126,
     blocks, 32, 32, 255, 192, 50, blend_add,
     blur, 10,
@@ -31,12 +32,13 @@ const std::int16_t LanternFloorTextureScript[30] = {
     scale_rgb, 500, 200, 50,
     spotlight, 128, 128, 112,
     end,
-};
+});
+const TextureScript LanternFloorTextureScript = LanternFloorTextureWords;
 
 // Small and large blocks, the larger by maximum, masked by a cloud, turned in hue,
 // averaged with a second cloud, blurred, warmed and spotlit: an orange skin with
 // dark, blocky patches, under the sphere's glow.
-const std::int16_t LanternSphereTextureScript[40] = {
+constexpr auto LanternSphereTextureWords = texture_script({
     1000,
     blocks, 32, 32, 255, 32, 16, blend_add,
     blocks, 128, 128, 255, 32, 16, blend_max,
@@ -47,6 +49,7 @@ const std::int16_t LanternSphereTextureScript[40] = {
     scale_rgb, 300, 130, 50,
     spotlight, 128, 128, 128,
     end,
-};
+});
+const TextureScript LanternSphereTextureScript = LanternSphereTextureWords;
 
 } // namespace mirelo

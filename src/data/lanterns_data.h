@@ -5,12 +5,13 @@
 #include <cstdint>
 
 #include "common/common.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
-extern const std::int16_t LanternTextureScript[16];
-extern const std::int16_t LanternFloorTextureScript[30];
-extern const std::int16_t LanternSphereTextureScript[40];
+extern const TextureScript LanternTextureScript;
+extern const TextureScript LanternFloorTextureScript;
+extern const TextureScript LanternSphereTextureScript;
 
 // All 256 x 256, made by lanterns_init.
 inline Pixel LanternTexture[256 * 256];         // the lanterns' walls

@@ -470,19 +470,15 @@ constexpr bool same_record(const std::uint8_t (&a)[patch_size], const std::uint8
 static_assert(same_record(module2_records.bytes[6], module1_records.bytes[3]), "module 2's closed hat is module 1's");
 static_assert(same_record(module2_records.bytes[7], module1_records.bytes[4]), "module 2's open hat is module 1's");
 
-// The slot lengths the module images were laid out for.
-constexpr std::int32_t module1_lengths[module1_sample_count] = {
-    6144, 8192, 6144, 2048, 6144, 8192, 6144, 65536, 32768, 65536, 32768, 16384, 16384, 65536, 65536, 16384, 16384, 32768, 32768};
-constexpr std::int32_t module2_lengths[module2_sample_count] = {
-    32768, 65536, 16384, 8192, 16384, 16384, 2048, 6144, 16384, 32768, 65536, 16384, 8192, 65536, 16384, 65536};
-
+// The slot lengths come from the music sources (data/modules.h): a patch of another
+// length would write past its slot, or past the image, at start-up.
 constexpr bool lengths_match()
 {
     for (int p = 0; p < module1_sample_count; ++p)
-        if (module1_patches[p].output.length != module1_lengths[p])
+        if (module1_patches[p].output.length != Module1SampleLengths[p])
             return false;
     for (int p = 0; p < module2_sample_count; ++p)
-        if (module2_patches[p].output.length != module2_lengths[p])
+        if (module2_patches[p].output.length != Module2SampleLengths[p])
             return false;
     return true;
 }

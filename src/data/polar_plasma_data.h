@@ -2,14 +2,14 @@
 // sit here, not in the scene file, so that the texture export can read them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "common/common.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
-extern const std::array<std::int16_t, 13> PolarPlasmaTextureScript;
+extern const TextureScript PolarPlasmaTextureScript;
 
 constexpr int glow_image_width = 640, glow_image_height = 400;
 

@@ -2,18 +2,19 @@
 #include "data/spike_star_data.h"
 
 #include "data/stone_recipe.h"
-#include "data/texture_ops.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
 using namespace texture_op;
 
 // The tunnel's stone with a fine last fold: the arms' skin.
-constexpr std::array<std::int16_t, 65> StarScript = stone_script<65>(2196, {mirror4, 20, 20});
+constexpr auto StarWords = stone_script(2196, {mirror4, 20, 20});
+const TextureScript StarScript = StarWords;
 
 // Two brownish clouds combined by maximum, blurred, folded and darkened: the sky
 // sphere around the star.
-const std::int16_t SkyScript[33] = {
+constexpr auto SkyWords = texture_script({
     100,
     plasma, 64, 64, 255, blend_add,
     scale_rgb, 86, 131, 41,                             // olive brown
@@ -26,7 +27,8 @@ const std::int16_t SkyScript[33] = {
     mirror4, 16, 24,
     scale_rgb, 45, 25, 0,                               // dark and warm, without blue
     end,
-};
+});
+const TextureScript SkyScript = SkyWords;
 
 // Divisors 3 throughout; angle_y is never used.
 const ArmShape ArmTable[star_arm_count] = {

@@ -2,13 +2,14 @@
 // orientation of each of its fourteen arms.
 #pragma once
 
-#include <array>
 #include <cstdint>
+
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
-extern const std::array<std::int16_t, 65> StarScript;     // into StarTexture, 256 x 256
-extern const std::int16_t SkyScript[33];      // into SkyTexture, 256 x 256
+extern const TextureScript StarScript;     // into StarTexture, 256 x 256
+extern const TextureScript SkyScript;      // into SkyTexture, 256 x 256
 
 // One arm: its rest shape is divided by the divisors, then turned by the angles
 // (1/256 turn) so that the fourteen arms point along the axes and the diagonals.

@@ -9,9 +9,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <iterator>
 
-#include "data/texture_ops.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
@@ -44,12 +44,14 @@ constexpr std::int16_t unfolded_copy[] = {
     blur, 1,
 };
 
-// words: the whole script's length, checked at compile time against what it holds.
-template <std::size_t words>
-constexpr std::array<std::int16_t, words> assemble(std::int16_t seed, bool whole_stone,
-                                                    std::initializer_list<std::int16_t> closing)
+constexpr std::size_t bare_words = 1 + std::size(relief) + std::size(bends) + 1;        // seed ... end
+constexpr std::size_t whole_words = bare_words + std::size(cloud) + std::size(unfolded_copy);
+
+template <std::size_t words, std::size_t closing_words>
+consteval std::array<std::int16_t, words> assemble(std::int16_t seed, bool whole_stone,
+                                                   const std::int16_t (&closing)[closing_words])
 {
-    std::array<std::int16_t, words> script{};
+    std::int16_t script[words] = {};
     std::size_t n = 0;
     auto append = [&](const auto& part) {
         for (std::int16_t w : part)
@@ -64,22 +66,22 @@ constexpr std::array<std::int16_t, words> assemble(std::int16_t seed, bool whole
         append(unfolded_copy);
     append(closing);
     script[n++] = end;
-    if (n != words)
-        throw "stone script: the word count does not match the script";   // stops the compile
-    return script;
+    return texture_script(script);
 }
 } // namespace stone_detail
 
-template <std::size_t words>
-constexpr std::array<std::int16_t, words> stone_script(std::int16_t seed, std::initializer_list<std::int16_t> closing)
+// The whole stone, then closing (its own operations, without the end word).
+template <std::size_t closing_words>
+consteval auto stone_script(std::int16_t seed, const std::int16_t (&closing)[closing_words])
 {
-    return stone_detail::assemble<words>(seed, true, closing);
+    return stone_detail::assemble<stone_detail::whole_words + closing_words>(seed, true, closing);
 }
 
-template <std::size_t words>
-constexpr std::array<std::int16_t, words> bare_stone_script(std::int16_t seed, std::initializer_list<std::int16_t> closing)
+// The bare stone (no cloud, no unfolded copy), then closing.
+template <std::size_t closing_words>
+consteval auto bare_stone_script(std::int16_t seed, const std::int16_t (&closing)[closing_words])
 {
-    return stone_detail::assemble<words>(seed, false, closing);
+    return stone_detail::assemble<stone_detail::bare_words + closing_words>(seed, false, closing);
 }
 
 } // namespace mirelo

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
+#include "texture/texture_ops.h"
+
 namespace mirelo {
 
-extern const std::int16_t DissolveMapScript[18];   // 320 x 200: the key of every pixel of a dissolve
+extern const TextureScript DissolveMapScript;   // 320 x 200: the key of every pixel of a dissolve
 
 } // namespace mirelo

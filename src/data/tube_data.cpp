@@ -3,17 +3,18 @@
 #include "data/tube_data.h"
 
 #include "data/stone_recipe.h"
-#include "data/texture_ops.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
 using namespace texture_op;
 
 // The stone's first half, blurred and folded: a soft cracked skin that tiles.
-constexpr std::array<std::int16_t, 49> TubeTextureScript = bare_stone_script<49>(4001, {blur, 3, mirror4, 20, 20});
+constexpr auto TubeTextureWords = bare_stone_script(4001, {blur, 3, mirror4, 20, 20});
+const TextureScript TubeTextureScript = TubeTextureWords;
 
 // The whole stone under a cloud, its added-back copy blurred wide and folded small.
-constexpr std::array<std::int16_t, 65> TubeSkyTextureScript = {
+constexpr auto TubeSkyTextureWords = texture_script({
     2077,
     light_spots, 96, 384, 32, 64, 128, 32, blend_add,
     save,
@@ -35,6 +36,7 @@ constexpr std::array<std::int16_t, 65> TubeSkyTextureScript = {
     blur, 5,
     mirror4, 16, 16,
     end,
-};
+});
+const TextureScript TubeSkyTextureScript = TubeSkyTextureWords;
 
 } // namespace mirelo

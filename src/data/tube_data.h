@@ -2,15 +2,15 @@
 // textures sit here, not in the scene file, so that the texture export can read them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "common/common.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
-extern const std::array<std::int16_t, 49> TubeTextureScript;
-extern const std::array<std::int16_t, 65> TubeSkyTextureScript;
+extern const TextureScript TubeTextureScript;
+extern const TextureScript TubeSkyTextureScript;
 
 inline Pixel TubeTexture[256 * 256];      // the tube's skin; made by tube_init
 inline Pixel TubeSkyTexture[256 * 256];   // the sky sphere round the tube

@@ -5,20 +5,12 @@
 #include <emmintrin.h>
 #endif
 
-#include "data/texture_scripts.h"
+#include "common/run_state.h"
 #include "display/display.h"
 #include "display/packed.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
-
-
-void build_dissolve_map()
-{
-    set_texture_size(frame_width, frame_height);
-    generate_texture(DissolveMapScript, DissolveMap);
-}
 
 void crossfade_picture()
 {

@@ -3,13 +3,15 @@
 // centred 640 x 400 picture with every other line left black, or as halftone dots.
 #include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
-#include "data/halftone.h"
+#include "common/run_state.h"
+#include "common/simd.h"
 #include "display/display.h"
+#include "display/halftone.h"
 #include "display/packed.h"
-#include "shell/shell.h"
+#include "platform/platform.h"
 
 namespace mirelo {
 
@@ -74,17 +76,54 @@ void fade_subtract(Pixel colour)
 }
 #endif
 
-void put_pixel_pair(std::uint8_t* dest, std::uint32_t value, int bytes_per_pixel)
+// One line of the picture: source pixel x becomes dest pixels 2x and 2x + 1. Each
+// writer stores exactly the line's bytes, so the border beside it stays black.
+void write_line_32(std::uint8_t* dest, const Pixel* source)
 {
-    if (bytes_per_pixel == 4) {
-        std::memcpy(dest, &value, 4);
-        std::memcpy(dest + 4, &value, 4);
-    } else {
-        std::uint8_t b = std::uint8_t(value), g = std::uint8_t(value >> 8), r = std::uint8_t(value >> 16);
-        dest[0] = b; dest[1] = g; dest[2] = r;
-        dest[3] = b; dest[4] = g; dest[5] = r;
+    int x = 0;
+#if defined(__SSE2__)
+    if (simd_level >= SimdLevel::sse2)
+        for (; x < frame_width; x += 4, dest += 32) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_unpacklo_epi32(four, four));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 16), _mm_unpackhi_epi32(four, four));
+        }
+#endif
+    for (; x < frame_width; ++x, dest += 8) {
+        const std::uint64_t pair = std::uint64_t(source[x]) * 0x0000000100000001ull;
+        std::memcpy(dest, &pair, 8);
     }
 }
+
+// Four pixels become 24 bytes, three 64-bit stores of the colour bytes shifted into place.
+void write_line_24(std::uint8_t* dest, const Pixel* source)
+{
+    for (int x = 0; x < frame_width; x += 4, dest += 24) {
+        const std::uint64_t p0 = source[x] & 0x00FFFFFFu, p1 = source[x + 1] & 0x00FFFFFFu;
+        const std::uint64_t p2 = source[x + 2] & 0x00FFFFFFu, p3 = source[x + 3] & 0x00FFFFFFu;
+        const std::uint64_t w0 = p0 | p0 << 24 | p1 << 48;
+        const std::uint64_t w1 = p1 >> 16 | p1 << 8 | p2 << 32 | p2 << 56;
+        const std::uint64_t w2 = p2 >> 8 | p3 << 16 | p3 << 40;
+        std::memcpy(dest, &w0, 8);
+        std::memcpy(dest + 8, &w1, 8);
+        std::memcpy(dest + 16, &w2, 8);
+    }
+}
+static_assert(frame_width % 4 == 0, "the line writers take whole groups of four pixels");
+
+#if defined(__SSE2__)
+// The same 24 bytes from one load and two byte shuffles.
+[[gnu::target("ssse3")]] void write_line_24_shuffled(std::uint8_t* dest, const Pixel* source)
+{
+    const __m128i first = _mm_setr_epi8(0, 1, 2, 0, 1, 2, 4, 5, 6, 4, 5, 6, 8, 9, 10, 8);
+    const __m128i rest = _mm_setr_epi8(9, 10, 12, 13, 14, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    for (int x = 0; x < frame_width; x += 4, dest += 24) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_shuffle_epi8(four, first));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dest + 16), _mm_shuffle_epi8(four, rest));
+    }
+}
+#endif
 
 // Pixel (x, y) becomes screen pixels (80 + 2x, 100 + 2y) and (81 + 2x, 100 + 2y).
 void write_picture(const ScreenLock& lock, int bytes_per_pixel)
@@ -92,21 +131,14 @@ void write_picture(const ScreenLock& lock, int bytes_per_pixel)
     for (int y = 0; y < frame_height; ++y) {
         std::uint8_t* dest = lock.pixels + std::size_t(picture_top + 2 * y) * lock.pitch + picture_left * bytes_per_pixel;
         const Pixel* source = &WorkFrame[y * frame_width];
-        if (bytes_per_pixel == 4) {
-            for (int x = 0; x < frame_width; ++x, dest += 8) {
-                std::uint64_t pair = std::uint64_t(source[x]) * 0x0000000100000001ull;
-                std::memcpy(dest, &pair, 8);
-            }
-        } else {
-            // Eight bytes stored, six kept: the next pixel overwrites the extra two.
-            // The last pixel of the line goes out exactly so the border stays black.
-            for (int x = 0; x < frame_width - 1; ++x, dest += 6) {
-                std::uint64_t bgr = source[x] & 0x00FFFFFFu;
-                std::uint64_t six = bgr | bgr << 24 | bgr << 48;
-                std::memcpy(dest, &six, 8);
-            }
-            put_pixel_pair(dest, source[frame_width - 1], 3);
-        }
+        if (bytes_per_pixel == 4)
+            write_line_32(dest, source);
+#if defined(__SSE2__)
+        else if (simd_level >= SimdLevel::ssse3)
+            write_line_24_shuffled(dest, source);
+#endif
+        else
+            write_line_24(dest, source);
     }
 }
 

@@ -4,9 +4,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/run_state.h"
 #include "display/display.h"
 #include "engine3d/engine3d_local.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
@@ -174,8 +174,6 @@ void blit_sprite(const SpriteBlit& b, Pixel subtract, const Pixel* texture)
     const int grouped = b.width & ~3;
     const __m128i subtract4 = _mm_set1_epi32(std::int32_t(subtract));
     const __m128i depth4 = _mm_set1_epi32(b.depth);
-#else
-    const int grouped = 0;
 #endif
     std::uint16_t v = b.v_start;
     for (int r = 0; r < b.height; ++r, v = std::uint16_t(v + b.step)) {

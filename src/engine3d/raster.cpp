@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/simd.h"
 #include "display/display.h"
 #include "engine3d/engine3d_local.h"
 
@@ -54,12 +55,26 @@ struct Dynamic {
 template <Member M, std::uint32_t Mode, int Attributes, int Shift>
 struct Fixed {
     static constexpr bool reference = false;
+    static constexpr int attribute_count = Attributes;
     static constexpr Member member(const RasterState&) { return M; }
     static constexpr std::uint32_t span_mode(const RasterState&) { return Mode; }
     static constexpr int attributes(const RasterState&) { return Attributes; }
     static constexpr int shift(const RasterState&) { return Shift; }
     static std::int32_t divide(std::int32_t n, const Divisor& d) { return d.divide(n); }
 };
+
+// f(i) for every attribute: a plain loop for Dynamic, spelled out for Fixed so that
+// the edge and span attributes stay in registers.
+template <class K, class F>
+[[gnu::always_inline]] inline void for_attributes(const RasterState& state, F f)
+{
+    if constexpr (K::reference) {
+        for (int i = 0; i < K::attributes(state); ++i)
+            f(i);
+    } else {
+        [&]<int... I>(std::integer_sequence<int, I...>) { (f(I), ...); }(std::make_integer_sequence<int, K::attribute_count>{});
+    }
+}
 
 // The divisor as a Kind keeps it: as it stands, or with its reciprocal looked up once.
 template <class K> using DivisorOf = std::conditional_t<K::reference, std::int32_t, Divisor>;
@@ -87,16 +102,14 @@ template <class K>
     gather_attributes<K>(state, p, ap);
     gather_attributes<K>(state, q, aq);
     const int s = K::shift(state);
-    const DivisorOf<K> by(rows);
     Edge e;
     e.at.x = shift_up(p.x, s);
     e.at.z = shift_up(p.z, 16);
+    for_attributes<K>(state, [&](int i) { e.at.a[i] = shift_up(ap[i], s); });
+    const DivisorOf<K> by(rows);
     e.step.x = K::divide(shift_up(q.x - p.x, s), by);
     e.step.z = K::divide(shift_up(q.z - p.z, 16), by);
-    for (int i = 0; i < K::attributes(state); ++i) {
-        e.at.a[i] = shift_up(ap[i], s);
-        e.step.a[i] = K::divide(shift_up(aq[i] - ap[i], s), by);
-    }
+    for_attributes<K>(state, [&](int i) { e.step.a[i] = K::divide(shift_up(aq[i] - ap[i], s), by); });
     return e;
 }
 
@@ -105,8 +118,7 @@ template <class K>   // rows * step wraps like rows additions
 {
     e.at.x += rows * e.step.x;
     e.at.z += rows * e.step.z;
-    for (int i = 0; i < K::attributes(state); ++i)
-        e.at.a[i] += rows * e.step.a[i];
+    for_attributes<K>(state, [&](int i) { e.at.a[i] += rows * e.step.a[i]; });
 }
 
 // 8.8 lane of a fixed-point value: bits 8-23 of 16.16, bits 0-15 of 24.8 (upper bits are masked off).
@@ -122,6 +134,7 @@ constexpr std::uint32_t texel_index(std::uint32_t row_lane, std::uint32_t column
 struct SpanPixels {
     Pixel* pixels;
     std::int32_t* depth;
+    int column;                      // of pixels[0] in its row
     int count;
     std::int32_t z, z_step;
     std::uint32_t a[max_attributes], a_step[max_attributes];   // only the low 16 bits count
@@ -214,9 +227,8 @@ template <class K>
 #if defined(__SSE2__)
 // Four pixels at a time in 32-bit lanes; the bytes of two pixels at a time in 16-bit
 // lanes. Every texel of a group is read, passed or not (the index is always inside the
-// texture); a pixel that fails the depth test keeps its bytes and its depth.
-
-constexpr int min_grouped_span = 8;
+// texture); a pixel that fails the depth test, or lies outside the span, keeps its
+// bytes and its depth.
 
 __m128i lanes4(std::uint32_t first, std::uint32_t step)    // first + i * step in lane i, wrapping
 {
@@ -225,7 +237,16 @@ __m128i lanes4(std::uint32_t first, std::uint32_t step)    // first + i * step i
     return _mm_add_epi32(_mm_set1_epi32(std::int32_t(first)), _mm_add_epi32(s01, _mm_slli_si128(s, 12)));
 }
 
-__m128i step4(std::uint32_t step) { return _mm_set1_epi32(std::int32_t(4 * step)); }
+// An attribute over the four pixels of a group: steps on by a group, or back by a few pixels.
+struct Lane4 {
+    __m128i at, group_step;
+    std::uint32_t step;
+
+    Lane4(std::uint32_t first, std::uint32_t pixel_step)
+        : at(lanes4(first, pixel_step)), group_step(_mm_set1_epi32(std::int32_t(4 * pixel_step))), step(pixel_step) {}
+    void next() { at = _mm_add_epi32(at, group_step); }
+    void back(int pixels) { at = _mm_sub_epi32(at, _mm_set1_epi32(std::int32_t(std::uint32_t(pixels) * step))); }
+};
 
 // (row lane & 0xFF00) | column lane's high byte, per 32-bit lane.
 __m128i texel_indices(__m128i row, __m128i column)
@@ -264,123 +285,154 @@ __m128i mix4(__m128i source, __m128i destination, __m128i shade)
     return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
 }
 
-// The groups of a span: body(g, stored depths, lanes failing the depth test) where any
-// lane passes, then the depth lanes and, by advance(), the attribute lanes step on.
-template <class Body, class Advance>
-[[gnu::always_inline]] inline void for_each_group(const SpanPixels& span, __m128i& z, __m128i dz, Body body,
-                                                  Advance advance)
+// The groups of a span: body(first pixel of the group, stored depths, lanes that keep
+// their pixel, depth lanes, attribute lanes...) where any lane draws, then the depth
+// and attribute lanes step on. The last few pixels go as one more group with the lanes
+// past the span kept; where that group would leave the row it starts further left,
+// over pixels of the row that it keeps as well, so every access stays inside the row.
+// The lanes are taken and handed on by value, so that they live in registers.
+template <class Body, class... Lanes>
+[[gnu::always_inline]] inline void for_each_group(const SpanPixels& span, Lane4 z, Body body, Lanes... lanes)
 {
-    auto* depth_groups = reinterpret_cast<const __m128i*>(span.depth);
-    for (int g = 0; g < span.count / 4; ++g) {
-        const __m128i stored = _mm_loadu_si128(depth_groups + g);
-        const __m128i fails = _mm_cmpgt_epi32(stored, z);
+    const int full = span.count / 4, rest = span.count % 4;
+    for (int at = 0; at < 4 * full; at += 4) {
+        const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(span.depth + at));
+        const __m128i fails = _mm_cmpgt_epi32(stored, z.at);
         if (_mm_movemask_epi8(fails) != 0xFFFF)
-            body(g, stored, fails);
-        z = _mm_add_epi32(z, dz);
-        advance();
+            body(at, stored, fails, z.at, lanes...);
+        z.next();
+        (lanes.next(), ...);
     }
+    if (rest == 0)
+        return;
+    int at = 4 * full;
+    const int back = std::max(0, span.column + at + 4 - frame_width);
+    if (back > 0) {
+        at -= back;
+        z.back(back);
+        (lanes.back(back), ...);
+    }
+    // The span's pixels are lanes back .. back + rest - 1.
+    const __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(index, _mm_set1_epi32(back)),
+                                         _mm_cmpgt_epi32(index, _mm_set1_epi32(back + rest - 1)));
+    const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(span.depth + at));
+    const __m128i fails = _mm_or_si128(_mm_cmpgt_epi32(stored, z.at), outside);
+    if (_mm_movemask_epi8(fails) != 0xFFFF)
+        body(at, stored, fails, z.at, lanes...);
 }
 
-// Groups of four from the span's start; returns how many pixels it drew.
+// Every pixel of the span in groups of four.
 template <class K>
-[[gnu::always_inline]] inline int fill_pixel_groups(const RasterState& state, const SpanPixels& span)
+[[gnu::always_inline]] inline void fill_pixel_groups(const RasterState& state, const SpanPixels& span)
 {
-    const int grouped = span.count & ~3;
     Pixel* pixels = span.pixels;
     std::int32_t* depth = span.depth;
-    __m128i z = lanes4(std::uint32_t(span.z), std::uint32_t(span.z_step));
-    const __m128i dz = step4(std::uint32_t(span.z_step));
+    Lane4 z(std::uint32_t(span.z), std::uint32_t(span.z_step));
     const Pixel* texture = state.texture;
-    auto* pixel_groups = reinterpret_cast<__m128i*>(pixels);
-    auto* depth_groups = reinterpret_cast<__m128i*>(depth);
+    const auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + at)); };
+    const auto store = [&](int at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + at), v); };
+    const auto store_depth = [&](int at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + at), v); };
     switch (K::member(state)) {
     case Member::textured: {
-        __m128i u = lanes4(span.a[0], span.a_step[0]), v = lanes4(span.a[1], span.a_step[1]);
-        __m128i shade = lanes4(span.a[2], span.a_step[2]);
-        const __m128i du = step4(span.a_step[0]), dv = step4(span.a_step[1]), dshade = step4(span.a_step[2]);
+        Lane4 u(span.a[0], span.a_step[0]), v(span.a[1], span.a_step[1]);
         if (K::span_mode(state) == 0) {
-            for_each_group(span, z, dz, [&](int g, __m128i stored, __m128i fails) {
-                const __m128i t = gather(texture, texel_indices(u, v));
-                _mm_storeu_si128(pixel_groups + g, select(fails, _mm_loadu_si128(pixel_groups + g), t));
-                _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
-            }, [&] { u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); });
+            for_each_group(span, z, [&](int at, __m128i stored, __m128i fails, __m128i z, Lane4 u, Lane4 v) {
+                const __m128i t = gather(texture, texel_indices(u.at, v.at));
+                store(at, select(fails, load(at), t));
+                store_depth(at, select(fails, stored, z));
+            }, u, v);
         } else if (K::span_mode(state) == 1) {
-            for_each_group(span, z, dz, [&](int g, __m128i stored, __m128i fails) {
-                const __m128i t = gather(texture, texel_indices(u, v));
-                const __m128i d = _mm_loadu_si128(pixel_groups + g);
-                _mm_storeu_si128(pixel_groups + g, select(fails, d, mix4(t, d, shade)));
-                _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
-            }, [&] { u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); shade = _mm_add_epi32(shade, dshade); });
+            Lane4 shade(span.a[2], span.a_step[2]);
+            for_each_group(span, z, [&](int at, __m128i stored, __m128i fails, __m128i z, Lane4 u, Lane4 v, Lane4 shade) {
+                const __m128i t = gather(texture, texel_indices(u.at, v.at));
+                const __m128i d = load(at);
+                store(at, select(fails, d, mix4(t, d, shade.at)));
+                store_depth(at, select(fails, stored, z));
+            }, u, v, shade);
         } else {
-            for_each_group(span, z, dz, [&](int g, __m128i, __m128i fails) {
-                const __m128i t = _mm_andnot_si128(fails, gather(texture, texel_indices(u, v)));
-                _mm_storeu_si128(pixel_groups + g, _mm_adds_epu8(_mm_loadu_si128(pixel_groups + g), t));
-            }, [&] { u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); });
+            for_each_group(span, z, [&](int at, __m128i, __m128i fails, __m128i, Lane4 u, Lane4 v) {
+                const __m128i t = _mm_andnot_si128(fails, gather(texture, texel_indices(u.at, v.at)));
+                store(at, _mm_adds_epu8(load(at), t));
+            }, u, v);
         }
         break;
     }
     case Member::envmapped: {
-        __m128i u = lanes4(span.a[0], span.a_step[0]), v = lanes4(span.a[1], span.a_step[1]);
-        __m128i eu = lanes4(span.a[2], span.a_step[2]), ev = lanes4(span.a[3], span.a_step[3]);
-        const __m128i du = step4(span.a_step[0]), dv = step4(span.a_step[1]);
-        const __m128i deu = step4(span.a_step[2]), dev = step4(span.a_step[3]);
+        Lane4 u(span.a[0], span.a_step[0]), v(span.a[1], span.a_step[1]);
+        Lane4 eu(span.a[2], span.a_step[2]), ev(span.a[3], span.a_step[3]);
         const Pixel* env = state.env_texture;
-        for_each_group(span, z, dz, [&](int g, __m128i stored, __m128i fails) {
-            const __m128i t = _mm_adds_epu8(gather(texture, texel_indices(v, u)), gather(env, texel_indices(ev, eu)));
-            _mm_storeu_si128(pixel_groups + g, select(fails, _mm_loadu_si128(pixel_groups + g), t));
-            _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
-        }, [&] { u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); eu = _mm_add_epi32(eu, deu); ev = _mm_add_epi32(ev, dev); });
+        for_each_group(span, z, [&](int at, __m128i stored, __m128i fails, __m128i z, Lane4 u, Lane4 v, Lane4 eu, Lane4 ev) {
+            const __m128i t = _mm_adds_epu8(gather(texture, texel_indices(v.at, u.at)), gather(env, texel_indices(ev.at, eu.at)));
+            store(at, select(fails, load(at), t));
+            store_depth(at, select(fails, stored, z));
+        }, u, v, eu, ev);
         break;
     }
     case Member::tinted: {
-        __m128i u = lanes4(span.a[0], span.a_step[0]), v = lanes4(span.a[1], span.a_step[1]);
-        const __m128i du = step4(span.a_step[0]), dv = step4(span.a_step[1]);
+        Lane4 u(span.a[0], span.a_step[0]), v(span.a[1], span.a_step[1]);
         // The colour lanes in 16 bits, B G R and a neutral 128.0 for the fourth byte,
-        // for pixels 0 and 1 of the group in k01 and pixels 2 and 3 in k23.
+        // for pixels 0 and 1 of the group in low and pixels 2 and 3 in high.
+        struct ColourLanes {
+            __m128i low, high, group_step, pixel_step;
+            void next() { low = _mm_add_epi16(low, group_step); high = _mm_add_epi16(high, group_step); }
+            void back(int pixels)
+            {
+                const __m128i by = _mm_mullo_epi16(pixel_step, _mm_set1_epi16(std::int16_t(pixels)));
+                low = _mm_sub_epi16(low, by);
+                high = _mm_sub_epi16(high, by);
+            }
+        };
         const std::uint32_t k0 = span.a[2], k1 = span.a[3], k2 = span.a[4];
         const std::uint32_t dk0 = span.a_step[2], dk1 = span.a_step[3], dk2 = span.a_step[4];
         const auto lane16 = [](std::uint32_t v) { return std::int16_t(std::uint16_t(v)); };
-        const __m128i dk_pair = _mm_setr_epi16(lane16(2 * dk0), lane16(2 * dk1), lane16(2 * dk2), 0,
-                                               lane16(2 * dk0), lane16(2 * dk1), lane16(2 * dk2), 0);
-        __m128i k01 = _mm_setr_epi16(lane16(k0), lane16(k1), lane16(k2), lane16(0x8000), lane16(k0 + dk0),
-                                     lane16(k1 + dk1), lane16(k2 + dk2), lane16(0x8000));
-        __m128i k23 = _mm_add_epi16(k01, dk_pair);
-        const __m128i dk = _mm_add_epi16(dk_pair, dk_pair);
+        const __m128i dk_pixel = _mm_setr_epi16(lane16(dk0), lane16(dk1), lane16(dk2), 0, lane16(dk0), lane16(dk1),
+                                                lane16(dk2), 0);
+        const __m128i dk_pair = _mm_add_epi16(dk_pixel, dk_pixel);
+        ColourLanes k;
+        k.low = _mm_setr_epi16(lane16(k0), lane16(k1), lane16(k2), lane16(0x8000), lane16(k0 + dk0), lane16(k1 + dk1),
+                               lane16(k2 + dk2), lane16(0x8000));
+        k.high = _mm_add_epi16(k.low, dk_pair);
+        k.group_step = _mm_add_epi16(dk_pair, dk_pair);
+        k.pixel_step = dk_pixel;
         const __m128i zero = _mm_setzero_si128();
-        for_each_group(span, z, dz, [&](int g, __m128i stored, __m128i fails) {
+        for_each_group(span, z, [&](int at, __m128i stored, __m128i fails, __m128i z, Lane4 u, Lane4 v, ColourLanes k) {
             // Byte times factor fits 16 bits; the pack saturates the >> 7 at 255.
-            const __m128i t = gather(texture, texel_indices(v, u));
-            const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_srli_epi16(k01, 8)), 7);
-            const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), _mm_srli_epi16(k23, 8)), 7);
-            _mm_storeu_si128(pixel_groups + g, select(fails, _mm_loadu_si128(pixel_groups + g), _mm_packus_epi16(low, high)));
-            _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
-        }, [&] { u = _mm_add_epi32(u, du); v = _mm_add_epi32(v, dv); k01 = _mm_add_epi16(k01, dk); k23 = _mm_add_epi16(k23, dk); });
+            const __m128i t = gather(texture, texel_indices(v.at, u.at));
+            const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_srli_epi16(k.low, 8)), 7);
+            const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), _mm_srli_epi16(k.high, 8)), 7);
+            store(at, select(fails, load(at), _mm_packus_epi16(low, high)));
+            store_depth(at, select(fails, stored, z));
+        }, u, v, k);
         break;
     }
     case Member::flat: {
         const __m128i colour = _mm_set1_epi32(std::int32_t(state.colour));
         if (K::span_mode(state) == 0) {
-            for_each_group(span, z, dz, [&](int g, __m128i stored, __m128i fails) {
-                _mm_storeu_si128(pixel_groups + g, select(fails, _mm_loadu_si128(pixel_groups + g), colour));
-                _mm_storeu_si128(depth_groups + g, select(fails, stored, z));
-            }, [] {});
+            for_each_group(span, z, [&](int at, __m128i stored, __m128i fails, __m128i z) {
+                store(at, select(fails, load(at), colour));
+                store_depth(at, select(fails, stored, z));
+            });
         } else {
-            __m128i shade = lanes4(span.a[0], span.a_step[0]);
-            const __m128i dshade = step4(span.a_step[0]);
-            for_each_group(span, z, dz, [&](int g, __m128i, __m128i fails) {
-                const __m128i d = _mm_loadu_si128(pixel_groups + g);
-                _mm_storeu_si128(pixel_groups + g, select(fails, d, mix4(colour, d, shade)));
-            }, [&] { shade = _mm_add_epi32(shade, dshade); });
+            Lane4 shade(span.a[0], span.a_step[0]);
+            for_each_group(span, z, [&](int at, __m128i, __m128i fails, __m128i, Lane4 shade) {
+                const __m128i d = load(at);
+                store(at, select(fails, d, mix4(colour, d, shade.at)));
+            }, shade);
         }
         break;
     }
     }
-    return grouped;
 }
+
+// Below this the plain loop is quicker than setting up the lanes.
+constexpr int min_grouped_span = 3;
+constexpr bool groups_compiled = true;
 #else
 constexpr int min_grouped_span = frame_width + 1;   // never: the plain loop does all
+constexpr bool groups_compiled = false;
 template <class K>
-int fill_pixel_groups(const RasterState&, const SpanPixels&) { return 0; }
+void fill_pixel_groups(const RasterState&, const SpanPixels&) {}
 #endif
 
 // Reads TriangleSetup's sorted copy only through its arguments; writes render_rows[y] and
@@ -395,18 +447,15 @@ template <class K>
     int xl = left.x >> s, xr = right.x >> s;
     const int w = xr - xl;
     std::int32_t z = left.z, z_step = 0, a[max_attributes], a_step[max_attributes] = {};
-    for (int i = 0; i < K::attributes(state); ++i)
-        a[i] = left.a[i];
+    for_attributes<K>(state, [&](int i) { a[i] = left.a[i]; });
     if (w != 0) {
         const DivisorOf<K> by(w);
         z_step = K::divide(right.z - left.z, by);
-        for (int i = 0; i < K::attributes(state); ++i)
-            a_step[i] = K::divide(right.a[i] - left.a[i], by);
+        for_attributes<K>(state, [&](int i) { a_step[i] = K::divide(right.a[i] - left.a[i], by); });
     }
     if (xl < 0) {
         z += -xl * z_step;
-        for (int i = 0; i < K::attributes(state); ++i)
-            a[i] += -xl * a_step[i];
+        for_attributes<K>(state, [&](int i) { a[i] += -xl * a_step[i]; });
         xl = 0;
     }
     if (xr > frame_width)
@@ -418,27 +467,15 @@ template <class K>
     if (y >= frame_height || xl < 0 || xr > frame_width)
         fatal("fill_span: row %d columns %d..%d outside the target", y, xl, xr);
 #endif
-    SpanPixels span = {render_rows[y] + xl, render_depth_rows[y] + xl, count, z, z_step, {}, {}};
-    for (int i = 0; i < K::attributes(state); ++i) {
+    SpanPixels span = {render_rows[y] + xl, render_depth_rows[y] + xl, xl, count, z, z_step, {}, {}};
+    for_attributes<K>(state, [&](int i) {
         span.a[i] = lane(a[i], s);
         span.a_step[i] = lane(a_step[i], s);
-    }
-    // Short spans cost more to set up in groups than they save.
-    if (K::reference || count < min_grouped_span) {
+    });
+    if (K::reference || !groups_compiled || count < min_grouped_span || simd_level < SimdLevel::sse2)
         fill_pixels_reference<K>(state, span);
-        return;
-    }
-    // The groups, then the last few pixels through the plain loop from where they left off.
-    const int done = fill_pixel_groups<K>(state, span);
-    if (done == count)
-        return;
-    span.pixels += done;
-    span.depth += done;
-    span.count -= done;
-    span.z = std::int32_t(std::uint32_t(span.z) + std::uint32_t(done) * std::uint32_t(span.z_step));
-    for (int i = 0; i < K::attributes(state); ++i)
-        span.a[i] += std::uint32_t(done) * span.a_step[i];
-    fill_pixels_reference<K>(state, span);
+    else
+        fill_pixel_groups<K>(state, span);
 }
 
 // Rows [y, end) between the long and the short edge; false once row 200 is reached.

@@ -13,7 +13,8 @@ namespace mirelo {
 void FrameWriter::start(const char* path)
 {
     folder = path;
-    closing = failed = false;
+    closing = false;
+    failed = false;
     // One frame is ~10 ms of zlib: a few encoders keep up with the simulation.
     unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     unsigned count = std::min(6u, cores - 1);
@@ -50,10 +51,12 @@ void FrameWriter::work()
         char name[32];
         std::snprintf(name, sizeof name, "/%06ld.png", job.index);
         std::string path = folder + name;
-        bool ok = write_png_bgr(path.c_str(), screen_width, screen_height, job.pixels.data(), job.pitch,
-                                job.bytes_per_pixel);
+        std::string error;
+        bool ok = has_failed() || write_png_bgr(path.c_str(), screen_width, screen_height, job.pixels.data(),
+                                                job.pitch, job.bytes_per_pixel, &error);
         held.lock();
-        failed = failed || !ok;
+        if (!ok && !failed.exchange(true))   // the first failure speaks for all
+            std::fprintf(stderr, "%s\n", error.c_str());
         spare.push_back(std::move(job.pixels));
     }
 }

@@ -3,6 +3,7 @@
 // same whatever the threads' timing.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -23,6 +24,8 @@ public:
     void submit(long index, const std::uint8_t* screen, int pitch, int bytes_per_pixel);
     // Waits for every file; false when one could not be written (reason on stderr).
     bool finish();
+    // A file could not be written (its reason is on stderr); later frames are dropped.
+    bool has_failed() const { return failed.load(std::memory_order_relaxed); }
 
 private:
     struct Job {
@@ -40,7 +43,7 @@ private:
     std::vector<std::vector<std::uint8_t>> spare;   // buffers of finished jobs, reused
     std::size_t max_jobs = 0;
     bool closing = false;
-    bool failed = false;
+    std::atomic<bool> failed{false};
 };
 
 } // namespace mirelo

@@ -1,8 +1,14 @@
-// --headless: no window, no audio device, no SDL_Init. A simulated clock moves on
-// with every presented frame, vertical-blank wait, count-down step and position
-// read; the music is rendered offline in lockstep with it, so positions are exact
-// and two runs give the same frames and the same sound.
+// --headless: no window, no audio device, no SDL_Init. The show runs on the
+// simulated clock of SimulatedShow (the 60 Hz refresh model, the music rendered in
+// lockstep), so positions are exact and two runs give the same frames and the same
+// sound; --fps only chooses how often the screen is sampled. Here: the sinks
+// (--frames, --audio, the tools' captures), the --from/--to stretch, scripted
+// presses, progress on stderr, and the Escape path taken on a failed write or a
+// signal, so that every file written is finished cleanly.
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,27 +18,22 @@
 #include "platform/cpu.h"
 #include "platform/files.h"
 #include "platform/frame_writer.h"
+#include "platform/headless_local.h"
 #include "platform/module_player.h"
 #include "platform/platform_local.h"
+#include "platform/simulated_show.h"
 #include "platform/text.h"
+#include "platform/video_writer.h"
 
 namespace mirelo {
 
 namespace {
 
-// Simulated time in units of 1 / (44100 * fps) s: a video frame is 44100 units and
-// an audio frame fps units, both exact.
-using SimTime = std::int64_t;
-
-// A busy wait reads the position over and over; each read lets this much music
-// pass, so the wait ends. 10 frames (0.23 ms) is far below a row (57 ms).
-constexpr int frames_per_position_read = 10;
-constexpr int render_chunk = 4096;
-
-class HeadlessBackend final : public StoppableBackend {
+class HeadlessBackend final : public StoppableBackend, private SimulatedShow::Listener {
 public:
-    HeadlessBackend(const PlatformOptions& options, std::FILE* wav);
+    explicit HeadlessBackend(const PlatformOptions& options);
     ~HeadlessBackend() override { stop(); }
+    bool start();   // opens the sinks; false with the reason on stderr
     void stop() override;
 
     void window_create() override {}
@@ -51,35 +52,39 @@ public:
     LockResult display_lock(ScreenLock* lock) override;
     void display_restore() override {}
     void display_unlock() override;
-    void display_wait_vertical_blank() override { advance(units_per_video_frame); }
+    void display_wait_vertical_blank() override { show.wait_vertical_blank(); }
     void display_measure_text(const char* text, int length, int* width, int* height) override;
     void display_draw_text(int x, int y, const char* text, int length, std::uint8_t grey) override;
 
-    std::uint32_t clock_ticks_ms() override { return std::uint32_t(now * 1000 / (std::int64_t(music_rate) * fps)); }
+    std::uint32_t clock_ticks_ms() override { return show.ticks_ms(); }
     int clock_utc_seconds() override { return 2; }
 
-    void music_init() override { initialised = true; }
-    void music_set_volume(int v) override { volume = std::clamp(v, 0, 100); }
-    void music_load(const std::uint8_t* image, std::size_t size) override;
-    void music_start() override {}
-    void music_play() override { playing = initialised && player.loaded(); }
+    void music_init() override { show.other_call(); show.music_init(); }
+    void music_set_volume(int v) override { show.other_call(); show.music_set_volume(v); }
+    void music_load(const std::uint8_t* image, std::size_t size) override { show.other_call(); show.music_load(image, size); }
+    void music_start() override { show.other_call(); }
+    void music_play() override { show.other_call(); show.music_play(); }
     std::uint32_t music_position_raw() override;
-    void music_free() override;
+    void music_free() override { show.other_call(); show.music_free(); }
 
 private:
-    void advance(SimTime units);
-    void render_audio_to_now();
-    void queue_due_presses();
-    void arm_captures();
+    // SimulatedShow::Listener
+    void frame_boundary(long n) override;
+    void audio(const float* lr, int frames, std::int64_t first) override;
+    void clock_moved() override;
+
+    void queue_escape();
+    void reach_end_mark();
+    void note_position_read();
     void write_armed_captures();
+    void close_stretch(bool natural_end);
+    void report_progress(bool last);
+    bool writes_pictures() const { return frames_on || video.is_open(); }
+    bool writes_anything() const { return writes_pictures() || wav.is_open(); }
     int bytes_per_pixel() const { return bpp ? bpp / 8 : 4; }
 
     PlatformOptions options;
-    int fps;
-    SimTime units_per_video_frame = music_rate;
-    SimTime now = 0;
-    long frames_written = 0;      // frame n shows the screen at time n / fps
-    std::int64_t audio_frames = 0;
+    SimulatedShow show;
 
     int bpp = 0;
     bool surface = false;
@@ -89,107 +94,224 @@ private:
     struct TimedPress { SimTime at; int key; };
     std::vector<TimedPress> presses;
     std::size_t presses_queued = 0;
+    bool escape_queued = false;
 
     enum class CaptureState : unsigned char { waiting, armed, written };
     std::vector<CaptureState> captures;
     int captures_left = 0;
-    bool quit_queued = false;
 
-    bool initialised = false, playing = false;
-    int volume = 100;
-    int module_number = 0;        // 1 for the first module loaded, 2 for the second
-    ModulePlayer player;
-    std::vector<float> mix = std::vector<float>(2 * render_chunk);
+    // The stretch written: sampled frames [first_frame, end_frame) renumbered from
+    // 0, and the audio frames from the one at first_frame on. The start and the
+    // end are known once their marks are passed.
+    bool started = false, ended = false;
+    long first_frame = 0, end_frame = 0;
+    std::int64_t first_audio = 0, end_audio = 0;
+    long frames_out = 0;
 
     FrameWriter frames;
     bool frames_on = false;
-    std::FILE* wav;
-    std::vector<std::uint8_t> wav_block = std::vector<std::uint8_t>(4 * render_chunk);
-    bool wav_failed = false;
+    WavStream wav;
+    VideoWriter video;
+    bool failed = false;
+
+    bool progress_on = false, progress_tty = false;
+    std::chrono::steady_clock::time_point wall_start, last_report;
+    SimTime progress_start = 0;
+    int moves_since_check = 0;
     bool stopped = false;
 };
 
-HeadlessBackend::HeadlessBackend(const PlatformOptions& o, std::FILE* wav_file)
-    : options(o), fps(o.fps > 0 ? o.fps : 60), wav(wav_file)
+HeadlessBackend::HeadlessBackend(const PlatformOptions& o)
+    : options(o), show(o.fps, this)
 {
     for (int i = 0; i < std::clamp(options.press_count, 0, max_scripted_presses); ++i) {
         const ScriptedPress& p = options.presses[i];
-        double at = std::max(0.0, p.seconds) * music_rate * fps;
-        presses.push_back({SimTime(std::llround(at)), p.key});
+        presses.push_back({show.seconds_to_time(p.seconds), p.key});
     }
     std::stable_sort(presses.begin(), presses.end(), [](const TimedPress& a, const TimedPress& b) { return a.at < b.at; });
     captures.assign(std::size_t(std::clamp(options.capture_count, 0, max_captures)), CaptureState::waiting);
     captures_left = int(captures.size());
+}
+
+bool HeadlessBackend::start()
+{
     if (options.frames_dir) {
         frames.start(options.frames_dir);
         frames_on = true;
     }
-    if (wav) {
-        std::uint8_t placeholder[44] = {};
-        wav_failed = std::fwrite(placeholder, 1, sizeof placeholder, wav) != sizeof placeholder;
+    if (options.audio_path && !wav.open(options.audio_path))
+        return false;
+    if (options.video_path) {
+        VideoFormat format;
+        format.size = options.video_screen ? VideoSize::screen : VideoSize::picture;
+        format.scale = options.video_scale;
+        format.fps = show.fps();
+        if (!video.open(options.video_path, format))
+            return false;
     }
+    progress_on = writes_anything() && !options.quiet;
+    progress_tty = isatty(STDERR_FILENO);
+    wall_start = last_report = std::chrono::steady_clock::now();
     text_open();
-    queue_due_presses();
+    if (options.from.kind == ShowMark::none)
+        started = true;
+    clock_moved();   // a mark or a press at time 0
+    return true;
 }
 
-void HeadlessBackend::advance(SimTime units)
+// ---------------------------------------------------------------- the clock passing
+
+void HeadlessBackend::frame_boundary(long n)
 {
-    SimTime until = now + units;
-    // Every boundary from now on (inclusive) to until (exclusive) sees the screen as
-    // it is: nothing changes it in between.
-    if (frames_on) {
-        for (; SimTime(frames_written) * units_per_video_frame < until; ++frames_written)
-            frames.submit(frames_written, screen.data(), screen_width * bytes_per_pixel(), bytes_per_pixel());
+    if (!started || n < first_frame || (ended && n >= end_frame) || failed)
+        return;
+    if (frames_on)
+        frames.submit(frames_out, screen.data(), screen_width * bytes_per_pixel(), bytes_per_pixel());
+    if (video.is_open() && !video.frame(screen.data(), screen_width * bytes_per_pixel(), bytes_per_pixel()))
+        failed = true;
+    ++frames_out;
+}
+
+void HeadlessBackend::audio(const float* lr, int count, std::int64_t first)
+{
+    if (!started || failed || (!wav.is_open() && !video.is_open()))
+        return;
+    std::int64_t from = std::max(first, first_audio), to = first + count;
+    if (ended)
+        to = std::min(to, end_audio);
+    if (from >= to)
+        return;
+    if (wav.is_open() && !wav.write(lr + 2 * (from - first), int(to - from)))
+        failed = true;
+    if (video.is_open() && !video.audio(lr + 2 * (from - first), int(to - from)))
+        failed = true;
+}
+
+void HeadlessBackend::clock_moved()
+{
+    const SimTime now = show.now();
+    if (!started && options.from.kind == ShowMark::seconds && now >= show.seconds_to_time(options.from.at_seconds)) {
+        started = true;
+        // Frame 0 is the first sampled at or after the mark; the sound starts with it.
+        first_frame = long((now + show.units_per_sample() - 1) / show.units_per_sample());
+        first_audio = SimTime(first_frame) * show.units_per_sample() / show.units_per_audio_frame();
+        progress_start = now;
     }
-    now = until;
-    render_audio_to_now();
-    queue_due_presses();
-}
-
-// The audio up to now is rendered before anything changes what plays, so a
-// volume change or a free takes effect exactly at the simulated moment it is made.
-void HeadlessBackend::render_audio_to_now()
-{
-    std::int64_t due = now / fps;
-    while (audio_frames < due) {
-        int count = int(std::min<std::int64_t>(render_chunk, due - audio_frames));
-        if (playing)
-            player.render(mix.data(), count, volume);
-        else
-            std::fill(mix.begin(), mix.begin() + 2 * count, 0.0f);
-        if (wav && !wav_failed) {
-            std::uint8_t* bytes = wav_block.data();
-            for (int i = 0; i < 2 * count; ++i) {   // little-endian whatever the host
-                std::int16_t v = float_to_s16(mix[i]);
-                bytes[2 * i] = std::uint8_t(v);
-                bytes[2 * i + 1] = std::uint8_t(std::uint16_t(v) >> 8);
-            }
-            if (std::fwrite(bytes, 4, std::size_t(count), wav) != std::size_t(count)) {
-                std::fprintf(stderr, "mirelo: cannot write %s\n", options.audio_path);
-                wav_failed = true;
-            }
-        }
-        audio_frames += count;
-    }
-}
-
-void HeadlessBackend::queue_due_presses()
-{
+    if (!ended && options.to.kind == ShowMark::seconds && now >= show.seconds_to_time(options.to.at_seconds))
+        reach_end_mark();
     for (; presses_queued < presses.size() && presses[presses_queued].at <= now; ++presses_queued) {
         int key = presses[presses_queued].key;
         queue.push_back({message_key_down, key, std::uint32_t(key)});
     }
+    if (!failed && frames_on && frames.has_failed())
+        failed = true;
+    if (failed || headless_signal_received())
+        queue_escape();
+    if (progress_on && ++moves_since_check >= 64) {
+        moves_since_check = 0;
+        report_progress(false);
+    }
 }
 
-void HeadlessBackend::arm_captures()
+// The end of the stretch, at the --to mark or where the run ends by itself; from
+// here on nothing more is written, and the show is cut short through Escape.
+void HeadlessBackend::close_stretch(bool natural_end)
 {
-    if (!playing || captures_left == 0)
+    if (ended)
         return;
-    std::uint32_t raw = player.position();
+    ended = true;
+    const SimTime now = show.now(), sample = show.units_per_sample();
+    // Frames sample the screen at their instants, so a present at t shows in the
+    // first frame at or after t. At the natural end that frame is kept, so the
+    // last picture is in the capture; at --to the stretch stops before the mark.
+    end_frame = long((now + sample - 1) / sample) + (natural_end ? 1 : 0);
+    end_frame = std::max(end_frame, first_frame);
+    if (writes_pictures() || !natural_end)
+        end_audio = SimTime(end_frame) * sample / show.units_per_audio_frame();
+    else
+        end_audio = show.audio_frames();
+    if (!natural_end)
+        queue_escape();
+}
+
+// Reached before the start mark, the end mark leaves nothing to write.
+void HeadlessBackend::reach_end_mark()
+{
+    if (started) {
+        close_stretch(false);
+    } else {
+        ended = true;
+        queue_escape();
+    }
+}
+
+void HeadlessBackend::queue_escape()
+{
+    if (escape_queued)
+        return;
+    escape_queued = true;
+    queue.push_back({message_key_down, key_escape, key_escape});
+}
+
+void HeadlessBackend::report_progress(bool last)
+{
+    using namespace std::chrono;
+    const auto wall = steady_clock::now();
+    const double since_report = duration<double>(wall - last_report).count();
+    if (!last && since_report < (progress_tty ? 0.25 : 10.0))
+        return;
+    last_report = wall;
+    const double elapsed = duration<double>(wall - wall_start).count();
+    const double done_s = double(show.now() - progress_start) / double(show.units_per_second());
+    double total_s = options.expected_seconds;
+    if (options.to.kind == ShowMark::seconds)
+        total_s = std::min(total_s > 0 ? total_s : options.to.at_seconds, options.to.at_seconds);
+    total_s -= double(progress_start) / double(show.units_per_second());
+    const double percent = last ? 100.0 : total_s > 0 ? std::clamp(100.0 * done_s / total_s, 0.0, 99.0) : 0.0;
+    const double speed = elapsed > 0 ? done_s / elapsed : 0.0;
+    const double left = !last && speed > 0 && total_s > done_s ? (total_s - done_s) / speed : 0.0;
+    char line[160];
+    std::snprintf(line, sizeof line, "mirelo: %s%3.0f%% of the show, %ld frames, %.1fx real time, %d:%02d left",
+                  started ? "" : "fast-forward ", percent, frames_out, speed, int(left) / 60, int(left) % 60);
+    if (progress_tty)
+        std::fprintf(stderr, "\r%s\033[K%s", line, last ? "\n" : "");
+    else
+        std::fprintf(stderr, "%s\n", line);
+}
+
+// ---------------------------------------------------------------- position reads and captures
+
+std::uint32_t HeadlessBackend::music_position_raw()
+{
+    std::uint32_t raw = show.music_position_read();
+    note_position_read();
+    return raw;
+}
+
+// A position mark is passed, and a capture armed, the first time a scene reads the
+// position: the picture it draws next is the one taken.
+void HeadlessBackend::note_position_read()
+{
+    if (!show.music_playing())
+        return;
+    std::uint32_t raw = show.music_position();
     int position = int(raw & 0xFF) * 256 + int((raw >> 16) & 0xFF);
+    int module = show.module_number();
+    auto passed = [&](const ShowMark& m) {
+        return m.kind == ShowMark::music && m.module == module && position >= m.position;
+    };
+    if (!started && passed(options.from)) {
+        started = true;
+        const SimTime now = show.now(), sample = show.units_per_sample();
+        first_frame = long((now + sample - 1) / sample);
+        first_audio = SimTime(first_frame) * sample / show.units_per_audio_frame();
+        progress_start = now;
+    }
+    if (!ended && passed(options.to))
+        reach_end_mark();
     for (std::size_t i = 0; i < captures.size(); ++i) {
         const Capture& c = options.captures[i];
-        if (captures[i] == CaptureState::waiting && c.module == module_number && position >= c.position)
+        if (captures[i] == CaptureState::waiting && c.module == module && position >= c.position)
             captures[i] = CaptureState::armed;
     }
 }
@@ -204,19 +326,21 @@ void HeadlessBackend::write_armed_captures()
         captures[i] = CaptureState::written;
         --captures_left;
     }
-    if (options.quit_after_captures && !captures.empty() && captures_left == 0 && !quit_queued) {
-        queue.push_back({message_key_down, key_escape, key_escape});
-        quit_queued = true;
-    }
+    if (options.quit_after_captures && !captures.empty() && captures_left == 0)
+        queue_escape();
 }
+
+// ---------------------------------------------------------------- messages
 
 bool HeadlessBackend::message_waiting()
 {
+    show.other_call();
     return !queue.empty();
 }
 
 bool HeadlessBackend::message_take(WindowMessage* message)
 {
+    show.other_call();
     if (queue.empty()) {   // nothing can arrive while the simulated clock stands still
         *message = {message_none, 0, 0};
         return true;
@@ -230,6 +354,8 @@ void HeadlessBackend::message_post(int kind, std::uint32_t wparam)
 {
     queue.push_back({kind, kind == message_key_down ? int(wparam) : 0, wparam});
 }
+
+// ---------------------------------------------------------------- display
 
 bool HeadlessBackend::display_set_mode(int bits)
 {
@@ -246,10 +372,15 @@ bool HeadlessBackend::display_create_surface()
     return true;
 }
 
+// The core writes the next picture between lock and unlock, straight into the
+// screen that the frames sample, so a present's pacing wait happens here, before
+// the new picture is in place.
 LockResult HeadlessBackend::display_lock(ScreenLock* lock)
 {
+    show.other_call();
     if (!surface || bpp == 0)
         return LockResult::failed;
+    show.before_present();
     lock->pixels = screen.data();
     lock->pitch = screen_width * bytes_per_pixel();
     lock->height = screen_height;
@@ -258,9 +389,10 @@ LockResult HeadlessBackend::display_lock(ScreenLock* lock)
 
 void HeadlessBackend::display_unlock()
 {
-    arm_captures();
+    show.after_present();
+    // Armed only by the position reads: the capture is the first picture a scene drew
+    // after seeing its position, not whatever the pacing wait reached.
     write_armed_captures();
-    advance(units_per_video_frame);
 }
 
 void HeadlessBackend::display_measure_text(const char* text, int length, int* width, int* height)
@@ -273,71 +405,45 @@ void HeadlessBackend::display_draw_text(int x, int y, const char* text, int leng
     if (surface && bpp)
         text_draw(screen.data(), screen_width * bytes_per_pixel(), bytes_per_pixel(), screen_width, screen_height,
                   x, y, text, length, grey);
-    advance(units_per_video_frame);   // each count-down step is a frame, so captures show it
+    show.count_down_step();   // each count-down step is a sampled frame, so captures show it
 }
 
-void HeadlessBackend::music_load(const std::uint8_t* image, std::size_t size)
-{
-    ++module_number;
-    playing = false;
-    if (!initialised || !player.load(image, size))
-        player.unload();
-}
-
-std::uint32_t HeadlessBackend::music_position_raw()
-{
-    std::uint32_t raw = playing ? player.position() : position_nothing;
-    arm_captures();
-    advance(SimTime(frames_per_position_read) * fps);
-    return raw;
-}
-
-void HeadlessBackend::music_free()
-{
-    playing = false;
-    initialised = false;
-    player.unload();
-}
+// ---------------------------------------------------------------- the end
 
 void HeadlessBackend::stop()
 {
     if (stopped)
         return;
     stopped = true;
-    if (frames_on && !frames.finish())
-        std::fprintf(stderr, "mirelo: some frames in %s could not be written\n", options.frames_dir);
-    frames_on = false;
-    if (wav) {
-        std::uint32_t data_bytes = std::uint32_t(audio_frames * 4);
-        std::uint8_t h[44];
-        auto u32 = [&](int at, std::uint32_t v) { for (int i = 0; i < 4; ++i) h[at + i] = std::uint8_t(v >> (8 * i)); };
-        auto u16 = [&](int at, std::uint32_t v) { h[at] = std::uint8_t(v); h[at + 1] = std::uint8_t(v >> 8); };
-        std::memcpy(h, "RIFF", 4);
-        u32(4, 36 + data_bytes);
-        std::memcpy(h + 8, "WAVEfmt ", 8);
-        u32(16, 16);
-        u16(20, 1);
-        u16(22, 2);
-        u32(24, music_rate);
-        u32(28, music_rate * 4);
-        u16(32, 4);
-        u16(34, 16);
-        std::memcpy(h + 36, "data", 4);
-        u32(40, data_bytes);
-        bool ok = !wav_failed && std::fseek(wav, 0, SEEK_SET) == 0 && std::fwrite(h, 1, 44, wav) == 44;
-        ok = std::fclose(wav) == 0 && ok;
-        if (!ok)
-            std::fprintf(stderr, "mirelo: cannot finish %s\n", options.audio_path);
-        wav = nullptr;
+    if (started) {
+        close_stretch(true);
+        // The clock runs on to the end of the stretch, so its last frame and the
+        // sound under it are written.
+        if (writes_pictures())
+            show.advance_to(std::max(show.now(), SimTime(end_frame) * show.units_per_sample()));
     }
+    if (frames_on && !frames.finish())
+        failed = true;
+    frames_on = false;
+    if (wav.is_open() && !wav.finish())
+        failed = true;
+    if (video.is_open() && !video.finish())
+        failed = true;
+    if (progress_on && started)
+        report_progress(true);
+    if (failed)
+        headless_note_failure();
     text_close();
 }
 
 } // namespace
 
-std::unique_ptr<Backend> make_headless_backend(const PlatformOptions& options, std::FILE* wav)
+std::unique_ptr<Backend> make_headless_backend(const PlatformOptions& options)
 {
-    return std::make_unique<HeadlessBackend>(options, wav);
+    auto backend = std::make_unique<HeadlessBackend>(options);
+    if (!backend->start())
+        return nullptr;
+    return backend;
 }
 
 } // namespace mirelo

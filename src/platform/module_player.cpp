@@ -12,6 +12,8 @@ namespace mirelo {
 
 ModulePlayer::ModulePlayer() = default;
 ModulePlayer::~ModulePlayer() = default;
+ModulePlayer::ModulePlayer(ModulePlayer&&) noexcept = default;
+ModulePlayer& ModulePlayer::operator=(ModulePlayer&&) noexcept = default;
 
 bool ModulePlayer::load(const std::uint8_t* image, std::size_t size)
 {

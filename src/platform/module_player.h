@@ -21,6 +21,8 @@ public:
     ~ModulePlayer();
     ModulePlayer(const ModulePlayer&) = delete;
     ModulePlayer& operator=(const ModulePlayer&) = delete;
+    ModulePlayer(ModulePlayer&&) noexcept;              // hands a playing module over, position and all
+    ModulePlayer& operator=(ModulePlayer&&) noexcept;
 
     // Replaces what was loaded. False (nothing loaded) when libopenmpt refuses the
     // image; its log goes nowhere. The image may be freed afterwards.

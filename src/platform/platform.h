@@ -25,6 +25,15 @@ struct Capture {      // headless: write the screen when module's position is fi
     char path[512];   // PNG of the 800 x 600 screen
 };
 
+// A moment of the show for --from and --to: simulated seconds since the start, or
+// the first time a module's position (order * 256 + row) is read.
+struct ShowMark {
+    enum Kind { none, seconds, music } kind = none;
+    double at_seconds = 0;
+    int module = 0;   // 1 or 2
+    int position = 0;
+};
+
 struct PlatformOptions {
     bool headless = false;
     bool windowed = false;       // SDL only: a resizable window instead of desktop full screen
@@ -32,18 +41,48 @@ struct PlatformOptions {
     int fps = 60;                // presented frames per second; 0 = unpaced (SDL only)
     const char* frames_dir = nullptr;   // headless: DIR/000000.png ... at every 1/fps boundary
     const char* audio_path = nullptr;   // headless: the music as heard, 16-bit stereo WAV
+    const char* video_path = nullptr;   // headless: pictures and sound as one .mp4 or .mkv
+    bool video_screen = false;          // the 800 x 600 screen, not the scaled picture
+    int video_scale = 3;                // the 640 x 400 picture times this (1..8)
     ScriptedPress presses[max_scripted_presses] = {};
     int press_count = 0;
     Capture captures[max_captures] = {};
     int capture_count = 0;
     bool quit_after_captures = false;   // headless: press Escape once every capture is written
+    // Headless: only the stretch from --from to --to is written (frame 0 is the first
+    // sampled at or after from); the show before it runs on the simulated clock all
+    // the same, and reaching to takes the Escape path.
+    ShowMark from, to;
+    bool overwrite = false;             // --frames may replace the frames already in its folder
+    bool quiet = false;                 // no progress line on stderr
+    double expected_seconds = 0;        // the whole show's simulated length, for the progress line
+    // The window player (SDL only).
+    int scale = 0;                      // --scale N: the window's whole factor; 0 = the largest that fits
+    bool show_whole_screen = false;     // --screen: the 800 x 600 screen fitted, not the picture area scaled
+    const char* audio_device = nullptr; // --audio-device NAME; nullptr = the system's default
+    bool stats = false;                 // --stats: presents and late intervals on stderr at exit
 };
+
+// True when a --video name ends in an extension videos are made in (.mp4, .mkv).
+bool video_container_known(const char* path);
 
 // Chooses and starts the backend. False, with the reason on stderr, when an
 // output file or folder cannot be written; nothing of the core has run then.
 bool platform_start(const PlatformOptions& options);
 // Flushes the sinks (frames, WAV header) and releases everything. Called once at exit.
 void platform_stop();
+// After platform_stop: an output could not be written (the reason was printed once;
+// the run was cut short through the Escape path). The program then exits 1.
+bool platform_output_failed();
+// The signal (SIGINT, SIGTERM, SIGHUP) that cut a headless run short through the
+// Escape path, or 0. The program then exits 128 + the signal.
+int platform_interrupting_signal();
+// --list-audio-devices: SDL's output devices on stdout, one name a line; false with
+// the reason on stderr when audio cannot start.
+bool list_audio_devices();
+// The largest whole factor at which a window of the shown part fits the desktop, to
+// check --scale before anything starts; 0 when there is no display to ask.
+int largest_window_scale(bool show_whole_screen);
 
 // ---------------------------------------------------------------- window and start-up
 

@@ -11,8 +11,8 @@ namespace mirelo {
 
 std::unique_ptr<Backend> make_sdl_backend(const PlatformOptions& options);
 
-// wav: already opened by platform_start (the 44-byte header comes later), or nullptr.
-std::unique_ptr<Backend> make_headless_backend(const PlatformOptions& options, std::FILE* wav);
+// Opens the sinks; nullptr, with the reason on stderr, when one cannot be written.
+std::unique_ptr<Backend> make_headless_backend(const PlatformOptions& options);
 
 // Called by platform_stop before the backend goes: flush sinks, patch headers.
 class StoppableBackend : public Backend {

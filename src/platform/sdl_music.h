@@ -18,11 +18,19 @@ class LiveMusic {
 public:
     ~LiveMusic() { free(); }
 
+    // The device named (nullptr: the system's default) is opened once, by the first
+    // init; when it cannot be, one line says why and the silent sink plays instead.
+    void choose_device(const char* name) { device_name = name; }
     void init();                      // opens the device (or the silent sink)
+    // Stops and resumes the sound and the position together, so nothing jumps on resume.
+    void pause(bool paused);
     void set_volume(int volume) { gain.store(volume, std::memory_order_relaxed); }
     void load(const std::uint8_t* image, std::size_t size);
     void start();
     void play();
+    // Plays on from a module that was rendered up to now elsewhere (the show run
+    // unheard up to --from): position, effects and all, as if it had been heard.
+    void take_over(ModulePlayer&& running);
     std::uint32_t position();
     void free();                      // also when nothing is initialised
 
@@ -30,8 +38,11 @@ private:
     static void callback(void* self, Uint8* stream, int bytes);
     void fill(float* out, int frames);
     void publish_event(std::int64_t frame, std::uint32_t raw);
+    std::int64_t heard_frame();       // the module frame the speaker plays now (an estimate)
+    std::int64_t latency_frames() const { return device_frames + device_frames / 2; }
     std::uint32_t heard_position();
     std::uint32_t silent_sink_position();
+    std::uint32_t current_position() { return silent_sink ? silent_sink_position() : heard_position(); }
 
     // Owned by the audio callback while the device runs: the main thread touches
     // these only between SDL_LockAudioDevice and SDL_UnlockAudioDevice.
@@ -51,11 +62,17 @@ private:
     std::atomic<std::uint64_t> event_count{0};
 
     // The main thread's own.
+    const char* device_name = nullptr;
     SDL_AudioDeviceID device = 0;
     int device_frames = 0;            // frames per device buffer
     bool initialised = false, playing = false, silent_sink = false;
     std::chrono::steady_clock::time_point play_started;
-    std::int64_t sink_frames = 0;
+    bool paused = false;
+    std::uint32_t paused_position = 0;   // what position() reports while paused
+    std::int64_t paused_heard_frame = 0;
+    std::chrono::steady_clock::time_point paused_at;
+    std::int64_t sink_frames = 0;       // rendered by the silent sink, counted from the module's start
+    std::int64_t sink_first_frame = 0;  // where the silent sink's clock started
     std::vector<float> scratch;
 };
 

@@ -2,14 +2,16 @@
 // fade-in from black that shows them once the first module has ended.
 #include "scenes/end_pictures.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "common/run_state.h"
 #include "data/end_pictures_data.h"
 #include "data/title_bitmap.h"
 #include "display/display.h"
 #include "platform/platform.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
@@ -93,11 +95,16 @@ void add_title_overlay(Pixel amount)
 void build_end_pictures()
 {
     // The picture changes with the clock: one of four seeds by the seconds at start-up.
-    EndPictureScript[0] = end_picture_seeds[std::uint8_t(clock_utc_seconds()) & 3];
+    end_picture_seed = end_picture_seeds[std::uint8_t(clock_utc_seconds()) & 3];
+    std::int16_t script[64];
+    if (EndPictureScript.size() > std::size(script))
+        fatal("build_end_pictures: the picture's script has more than %zu words", std::size(script));
+    std::copy(EndPictureScript.begin(), EndPictureScript.end(), script);
+    script[0] = end_picture_seed;
     set_texture_size(title_width, title_height);
     generate_texture(TitleFillScript, TitleFill);
     set_texture_size(frame_width, frame_height);
-    generate_texture(EndPictureScript, EndPicture);
+    generate_texture(script, EndPicture);
 
     expand_bitmap(TitleBitmap, TitleMask, title_bitmap_bytes);
     for (int i = 0; i < title_width * title_height; ++i)

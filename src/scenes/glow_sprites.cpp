@@ -1,14 +1,17 @@
 // Scene 1: glow sprites circling near the centre, fed back into themselves every
 // frame through a zoom whose taps rotate the colour channels, so that each sprite
 // leaves an expanding trail that changes colour as it grows.
+#include "scenes/glow_sprites.h"
+
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
+#include "common/run_state.h"
 #include "data/glow_sprites_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
@@ -51,7 +54,7 @@ void draw_particles()
 {
     for (int i = 0; i < particle_count; ++i) {
         // One turn of a every 180 angle units.
-        const double a = double(particle_angle[i]) * 3.141592653589793 * 0.011111111111111112;
+        const double a = double(particle_angle[i]) * std::numbers::pi * 0.011111111111111112;
         const std::int32_t y = truncate_to_int(double(particle_y[i]) + 12.0 * std::cos(a));
         const std::int32_t x = truncate_to_int(double(particle_x[i]) + 12.0 * std::sin(a));
         draw_sprite(x, y, 23, 30, 0x502000, FlareMap);
@@ -114,7 +117,7 @@ void glow_sprites_run()
         subtract_from_every_byte(SceneFrame, fade);
         blur_frame(1, WorkFrame);
         present_frame(1, 0);
-        if (p > 567 || quit_requested)
+        if (p > glow_sprites_cue.end || quit_requested)
             return;
     }
 }

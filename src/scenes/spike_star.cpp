@@ -1,13 +1,16 @@
 // Scene 4: a star of fourteen tapered arms sways inside a sky sphere while the
 // camera orbits it, and every arm tip sprays a stream of short-lived orange sparks.
-#include <cmath>
+#include "scenes/spike_star.h"
 
+#include <cmath>
+#include <numbers>
+
+#include "common/run_state.h"
 #include "data/spike_star_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
 #include "scenes/spike_star_local.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
@@ -18,7 +21,7 @@ Spark Sparks[spark_count];
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 constexpr int rings_per_arm = 9, points_per_ring = 7;
 constexpr int points_per_arm = rings_per_arm * points_per_ring;
@@ -26,7 +29,7 @@ constexpr int star_vertices = star_arm_count * points_per_arm;                  
 constexpr int star_faces = star_arm_count * (rings_per_arm - 1) * (points_per_ring - 1) * 2;  // 1344
 
 constexpr int last_spawn_position = 2816;   // order 11 row 0: the streams dry up
-constexpr int end_position = 2911;          // order 11 row 95
+constexpr int end_position = spike_star_cue.end;
 
 MeshVertex StarRestVertices[star_vertices];
 MeshVertex StarVertices[star_vertices];

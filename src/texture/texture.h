@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "common/common.h"
-#include "data/texture_ops.h"
+#include "common/run_state.h"
+#include "texture/texture_ops.h"
 
 namespace mirelo {
 
@@ -44,7 +45,7 @@ void draw_work_span(int x, int y, int b, int g, int r, int n);
 // LightTable scaled to size x size pixels centred on (x, y), each channel dimmed by its own amount.
 void add_light_spot(int x, int y, int size, int dim_b, int dim_g, int dim_r);
 
-// Modes: see BlendMode (data/texture_ops.h); any value above 9 copies the source.
+// Modes: see BlendMode (texture/texture_ops.h); any value above 9 copies the source.
 // Every byte of the destination's texture_pixels pixels, X included, combined with source's.
 void blend_texture(std::uint8_t mode, const Pixel* source);
 // Blacks the destination's border (also for 0 passes), then in-place 4-neighbour averages.
@@ -75,9 +76,10 @@ void hsv_adjust(int hue, int saturation, int value);
 // The seed, the cleared destination, WorkTexture and SaveTexture, then the operations up
 // to the end opcode (or an unknown one, which ends the script too). No pump, no count-down:
 // the benchmarks and tests run scripts through this.
+// Unchecked words (the benchmarks' own scripts) or a checked TextureScript.
 void run_texture_script(const std::int16_t* script, Pixel* destination);
-// Runs a script into destination (texture_pixels pixels of the current size),
-// then pumps messages and steps the count-down; nothing when a quit was requested.
-void generate_texture(const std::int16_t* script, Pixel* destination);
+inline void run_texture_script(TextureScript script, Pixel* destination) { run_texture_script(script.data(), destination); }
+// The precalculation's step (the shell's, declared in common/run_state.h) for a checked script.
+inline void generate_texture(TextureScript script, Pixel* destination) { generate_texture(script.data(), destination); }
 
 } // namespace mirelo

@@ -3,6 +3,11 @@
 #include "texture/texture.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "texture/texture_local.h"
 
 namespace mirelo {
 
@@ -41,36 +46,57 @@ void draw_work_span(int x, int y, int b, int g, int r, int n)
     }
 }
 
-void add_light_spot(int x, int y, int size, int dim_b, int dim_g, int dim_r)
+namespace {
+
+// The part of a light spot that lands on the texture, with the 16-bit 8.8 LightTable
+// counters at its first pixel.
+struct LightSpot {
+    int left, top, w, h, step, ustart, vstart;
+};
+
+bool clip_light_spot(int x, int y, int size, LightSpot& s)
 {
     if (size < 1)
-        return;
-    const int half = size / 2, step = 65536 / size;
-    int left = x - half, top = y - half;
-    int w = size, h = size;
-    if (left + w > texture_width)
-        w = texture_width - left;
-    if (top + h > texture_height)
-        h = texture_height - top;
-    int ustart = 0, vstart = 0;
-    if (left < 0) {
-        w += left;
-        ustart = step * -left;
-        left = 0;
+        return false;
+    const int half = size / 2;
+    s.step = 65536 / size;
+    s.left = x - half;
+    s.top = y - half;
+    s.w = s.h = size;
+    if (s.left + s.w > texture_width)
+        s.w = texture_width - s.left;
+    if (s.top + s.h > texture_height)
+        s.h = texture_height - s.top;
+    s.ustart = s.vstart = 0;
+    if (s.left < 0) {
+        s.w += s.left;
+        s.ustart = s.step * -s.left;
+        s.left = 0;
     }
-    if (top < 0) {
-        h += top;
-        vstart = step * -top;
-        top = 0;
+    if (s.top < 0) {
+        s.h += s.top;
+        s.vstart = s.step * -s.top;
+        s.top = 0;
     }
-    if (w <= 0 || h <= 0)
-        return;
+    return s.w > 0 && s.h > 0;
+}
 
+#if defined(__SSE2__)
+std::uint8_t LightSpotColumns[max_texture_pixels];   // the LightTable column of each pixel column, the same on every row
+#endif
+
+} // namespace
+
+void add_light_spot_reference(int x, int y, int size, int dim_b, int dim_g, int dim_r)
+{
+    LightSpot s;
+    if (!clip_light_spot(x, y, size, s))
+        return;
     const int dim[3] = {dim_b, dim_g, dim_r};
-    for (int j = 0; j < h; ++j) {
-        const std::uint8_t* light = &LightTable[(((vstart + j * step) & 0xFFFF) >> 8) * 256];
-        std::uint8_t* dest = reinterpret_cast<std::uint8_t*>(&WorkTexture[(top + j) * texture_width + left]);
-        for (int k = 0, u = ustart; k < w; ++k, u += step, dest += 4) {
+    for (int j = 0; j < s.h; ++j) {
+        const std::uint8_t* light = &LightTable[(((s.vstart + j * s.step) & 0xFFFF) >> 8) * 256];
+        std::uint8_t* dest = reinterpret_cast<std::uint8_t*>(&WorkTexture[(s.top + j) * texture_width + s.left]);
+        for (int k = 0, u = s.ustart; k < s.w; ++k, u += s.step, dest += 4) {
             const int t = light[(u & 0xFFFF) >> 8];
             for (int c = 0; c < 3; ++c) {
                 int add = t - dim[c];
@@ -83,6 +109,57 @@ void add_light_spot(int x, int y, int size, int dim_b, int dim_g, int dim_r)
     }
 }
 
+void add_light_spot(int x, int y, int size, int dim_b, int dim_g, int dim_r)
+{
+#if defined(__SSE2__)
+    LightSpot s;
+    if (!clip_light_spot(x, y, size, s))
+        return;
+    // Per channel min(255, dest + max(0, t - dim)). A dim above 255 never adds; a
+    // negative one always adds t - dim, which is t and then -dim, both saturating
+    // (exact, as every partial sum is at least the true one's clamp). The fourth
+    // byte is dimmed by 255: it never changes.
+    const auto positive = [](int d) { return std::uint32_t(d < 0 ? 0 : d > 255 ? 255 : d); };
+    const auto negative = [](int d) { return std::uint32_t(d > 0 ? 0 : d < -255 ? 255 : -d); };
+    const __m128i dim = _mm_set1_epi32(std::int32_t(0xFF000000u | positive(dim_r) << 16 | positive(dim_g) << 8 |
+                                                    positive(dim_b)));
+    const __m128i boost = _mm_set1_epi32(std::int32_t(negative(dim_r) << 16 | negative(dim_g) << 8 | negative(dim_b)));
+    const bool boosted = (dim_b | dim_g | dim_r) < 0;
+    std::uint8_t* columns = LightSpotColumns;
+    const int w = s.w;
+    for (int k = 0, u = s.ustart; k < w; ++k, u += s.step)
+        columns[k] = std::uint8_t((u & 0xFFFF) >> 8);
+    for (int j = 0; j < s.h; ++j) {
+        const std::uint8_t* light = &LightTable[(((s.vstart + j * s.step) & 0xFFFF) >> 8) * 256];
+        Pixel* dest = &WorkTexture[(s.top + j) * texture_width + s.left];
+        int k = 0;
+        for (; k + 4 <= w; k += 4) {
+            // Four light values, each spread over its pixel's four bytes.
+            const std::uint32_t four = std::uint32_t(light[columns[k]]) | std::uint32_t(light[columns[k + 1]]) << 8 |
+                                       std::uint32_t(light[columns[k + 2]]) << 16 |
+                                       std::uint32_t(light[columns[k + 3]]) << 24;
+            __m128i t = _mm_cvtsi32_si128(std::int32_t(four));
+            t = _mm_unpacklo_epi8(t, t);
+            t = _mm_unpacklo_epi16(t, t);
+            auto* p = reinterpret_cast<__m128i*>(dest + k);
+            __m128i v = _mm_adds_epu8(_mm_loadu_si128(p), _mm_subs_epu8(t, dim));
+            if (boosted)
+                v = _mm_adds_epu8(v, boost);
+            _mm_storeu_si128(p, v);
+        }
+        for (; k < w; ++k) {
+            __m128i t = _mm_cvtsi32_si128(std::int32_t(light[columns[k]] * 0x01010101u));
+            __m128i v = _mm_adds_epu8(_mm_cvtsi32_si128(std::int32_t(dest[k])), _mm_subs_epu8(t, dim));
+            if (boosted)
+                v = _mm_adds_epu8(v, boost);
+            dest[k] = Pixel(_mm_cvtsi128_si32(v));
+        }
+    }
+#else
+    add_light_spot_reference(x, y, size, dim_b, dim_g, dim_r);
+#endif
+}
+
 namespace {
 
 // One pass over n bytes with the combination chosen once, outside the loop.
@@ -93,9 +170,38 @@ void blend_bytes(std::uint8_t* dest, const std::uint8_t* source, int n, Combine 
         dest[i] = std::uint8_t(combine(int(source[i]), int(dest[i])));
 }
 
+#if defined(__SSE2__)
+// The same pass sixteen bytes at a time, combine(source, dest) on packed bytes; the
+// last few bytes through plain, which must give the same bytes.
+template <typename Packed, typename Combine>
+void blend_bytes(std::uint8_t* dest, const std::uint8_t* source, int n, Packed packed, Combine combine)
+{
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), packed(a, b));
+    }
+    blend_bytes(dest + i, source + i, n - i, combine);
+}
+
+__m128i average_floor(__m128i a, __m128i b)   // the rounding average less the dropped half
+{
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+__m128i multiply_high(__m128i a, __m128i b)   // (a * b) >> 8 per byte
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)), 8);
+    const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), 8);
+    return _mm_packus_epi16(low, high);
+}
+#endif
+
 } // namespace
 
-void blend_texture(std::uint8_t mode, const Pixel* source)
+void blend_texture_reference(std::uint8_t mode, const Pixel* source)
 {
     std::uint8_t* d = reinterpret_cast<std::uint8_t*>(texture_destination);
     const std::uint8_t* s = reinterpret_cast<const std::uint8_t*>(source);
@@ -118,22 +224,138 @@ void blend_texture(std::uint8_t mode, const Pixel* source)
     }
 }
 
-void blur_texture(std::uint8_t passes)
+void blend_texture(std::uint8_t mode, const Pixel* source)
 {
-    const int w = texture_width, h = texture_height, stride = texture_stride;
+    std::uint8_t* d = reinterpret_cast<std::uint8_t*>(texture_destination);
+    const std::uint8_t* s = reinterpret_cast<const std::uint8_t*>(source);
+    const int n = texture_pixels * 4;
+#if defined(__SSE2__)
+    using V = __m128i;
+    switch (mode) {
+    case blend_average:
+        blend_bytes(d, s, n, [](V a, V b) { return average_floor(a, b); }, [](int a, int b) { return (a + b) >> 1; });
+        return;
+    case blend_add:
+        blend_bytes(d, s, n, [](V a, V b) { return _mm_adds_epu8(a, b); },
+                    [](int a, int b) { return a + b > 255 ? 255 : a + b; });
+        return;
+    case blend_subtract:
+        blend_bytes(d, s, n, [](V a, V b) { return _mm_subs_epu8(a, b); },
+                    [](int a, int b) { return a - b < 0 ? 0 : a - b; });
+        return;
+    case blend_xor:
+        blend_bytes(d, s, n, [](V a, V b) { return _mm_xor_si128(a, b); }, [](int a, int b) { return a ^ b; });
+        return;
+    case blend_and:
+        blend_bytes(d, s, n, [](V a, V b) { return _mm_and_si128(a, b); }, [](int a, int b) { return a & b; });
+        return;
+    case blend_or:
+        blend_bytes(d, s, n, [](V a, V b) { return _mm_or_si128(a, b); }, [](int a, int b) { return a | b; });
+        return;
+    case blend_multiply:
+        blend_bytes(d, s, n, [](V a, V b) { return multiply_high(a, b); }, [](int a, int b) { return (a * b) >> 8; });
+        return;
+    case blend_max:
+        blend_bytes(d, s, n, [](V a, V b) { return _mm_max_epu8(a, b); }, [](int a, int b) { return a > b ? a : b; });
+        return;
+    case blend_min:
+        blend_bytes(d, s, n, [](V a, V b) { return _mm_min_epu8(a, b); }, [](int a, int b) { return a < b ? a : b; });
+        return;
+    default:
+        break;   // the light table and the copy go as below
+    }
+#endif
+    switch (mode) {
+    case blend_average:  blend_bytes(d, s, n, [](int a, int b) { return (a + b) >> 1; }); break;
+    case blend_add:      blend_bytes(d, s, n, [](int a, int b) { return a + b > 255 ? 255 : a + b; }); break;
+    case blend_subtract: blend_bytes(d, s, n, [](int a, int b) { return a - b < 0 ? 0 : a - b; }); break;
+    case blend_xor:      blend_bytes(d, s, n, [](int a, int b) { return a ^ b; }); break;
+    case blend_and:      blend_bytes(d, s, n, [](int a, int b) { return a & b; }); break;
+    case blend_or:       blend_bytes(d, s, n, [](int a, int b) { return a | b; }); break;
+    case blend_multiply: blend_bytes(d, s, n, [](int a, int b) { return (a * b) >> 8; }); break;
+    case blend_light:    blend_bytes(d, s, n, [](int a, int b) { return int(BlendTable[a * 256 + b]); }); break;
+    case blend_max:      blend_bytes(d, s, n, [](int a, int b) { return a > b ? a : b; }); break;
+    case blend_min:      blend_bytes(d, s, n, [](int a, int b) { return a < b ? a : b; }); break;
+    default:
+        if (d != s)
+            std::memmove(d, s, std::size_t(n));
+        break;
+    }
+}
+
+namespace {
+
+void black_texture_border()
+{
+    const int w = texture_width, h = texture_height;
     Pixel* dest = texture_destination;
     for (int x = 0; x < w; ++x)
         dest[x] = dest[(h - 1) * w + x] = 0;
     for (int y = 0; y < h; ++y)
         dest[y * w] = dest[y * w + w - 1] = 0;
+}
 
-    std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(dest);
+// The four bytes of a Pixel in the four 16-bit lanes of a 64-bit group.
+constexpr std::uint64_t spread_bytes(Pixel p)
+{
+    return (p & 0xFFull) | (p & 0xFF00ull) << 8 | (p & 0xFF0000ull) << 16 | (p & 0xFF000000ull) << 24;
+}
+
+constexpr Pixel gather_bytes(std::uint64_t lanes)
+{
+    return Pixel((lanes & 0xFF) | (lanes >> 8 & 0xFF00) | (lanes >> 16 & 0xFF0000) | (lanes >> 24 & 0xFF000000));
+}
+
+std::uint64_t BlurSums[max_texture_pixels];   // per pixel of a row: right + below + above, in 16-bit lanes
+
+} // namespace
+
+void blur_texture_reference(std::uint8_t passes)
+{
+    const int w = texture_width, h = texture_height, stride = texture_stride;
+    black_texture_border();
+    std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(texture_destination);
     for (int pass = 0; pass < passes; ++pass)
         for (int y = 1; y < h - 1; ++y) {
             std::uint8_t* row = bytes + y * stride;
             // Left and above already hold this pass's values: the blur runs in place.
             for (int i = 4; i < 4 * (w - 1); ++i)
                 row[i] = std::uint8_t((row[i - 4] + row[i + 4] + row[i + stride] + row[i - stride]) / 4);
+        }
+}
+
+void blur_texture(std::uint8_t passes)
+{
+    // The same sums as the reference. Of each pixel's four neighbours only the left
+    // one is this row's new value, so the other three are summed for the whole row
+    // first, several pixels at a time; what is left is one add and shift per pixel,
+    // all four bytes together in 16-bit lanes (a sum is at most 1020, and the shift's
+    // spill from the next lane lands in bits the mask drops).
+    const int w = texture_width, h = texture_height;
+    black_texture_border();
+    Pixel* pixels = texture_destination;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 1; y < h - 1; ++y) {
+            Pixel* row = pixels + y * w;
+            const Pixel* above = row - w;
+            const Pixel* below = row + w;
+            int x = 1;
+#if defined(__SSE2__)
+            for (; x + 2 <= w - 1; x += 2) {
+                const auto load2 = [](const Pixel* p) {
+                    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+                };
+                const __m128i sum = _mm_add_epi16(_mm_add_epi16(load2(row + x + 1), load2(below + x)), load2(above + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(BlurSums + x), sum);
+            }
+#endif
+            for (; x < w - 1; ++x)
+                BlurSums[x] = spread_bytes(row[x + 1]) + spread_bytes(below[x]) + spread_bytes(above[x]);
+            std::uint64_t left = spread_bytes(row[0]);
+            for (x = 1; x < w - 1; ++x) {
+                left = ((left + BlurSums[x]) >> 2) & 0x00FF00FF00FF00FFull;
+                row[x] = gather_bytes(left);
+            }
         }
 }
 

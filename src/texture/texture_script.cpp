@@ -5,14 +5,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
-#include "shell/shell.h"
+#include "texture/texture_local.h"
 
 namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // Scripts are fixed data; a zero modulus is a fault in them, found at the first run.
 void check_modulus(const char* operation, int value)
@@ -87,6 +88,9 @@ void plasma_subdivide(int x0, int y0, int x1, int y1)
 // ---------------------------------------------------------------- hsv
 
 // One pixel's bytes B, G, R as the first, second and third component; singles on entry and exit.
+constexpr int hsv_cache_bits = 14;
+std::uint32_t HsvCacheKeys[1 << hsv_cache_bits], HsvCacheResults[1 << hsv_cache_bits];   // hsv_adjust's, one call long
+
 void hsv_adjust_pixel(std::uint8_t* bytes, double hue_turn, double saturation_scale, double value_scale)
 {
     const float c[3] = {float(bytes[0]), float(bytes[1]), float(bytes[2])};
@@ -343,7 +347,7 @@ void displace(int amp_x, int period_x, int amp_y, int period_y)
         }
 }
 
-void hsv_adjust(int hue, int saturation, int value)
+void hsv_adjust_reference(int hue, int saturation, int value)
 {
     const double hue_turn = hue * 360.0 / 128.0;
     const double saturation_scale = 1.0 + saturation / 128.0, value_scale = 1.0 + value / 128.0;
@@ -352,10 +356,36 @@ void hsv_adjust(int hue, int saturation, int value)
         hsv_adjust_pixel(bytes, hue_turn, saturation_scale, value_scale);
 }
 
+void hsv_adjust(int hue, int saturation, int value)
+{
+    const double hue_turn = hue * 360.0 / 128.0;
+    const double saturation_scale = 1.0 + saturation / 128.0, value_scale = 1.0 + value / 128.0;
+    // The result depends on the three colour bytes alone, and the generated pictures
+    // repeat their colours a lot: remember recent ones in a direct-mapped cache.
+    // Entry: the colour in the low 24 bits, bit 24 set once filled; the result beside it.
+    std::uint32_t* keys = HsvCacheKeys;
+    std::uint32_t* results = HsvCacheResults;
+    std::memset(HsvCacheKeys, 0, sizeof HsvCacheKeys);
+    Pixel* pixels = texture_destination;
+    for (int i = 0; i < texture_pixels; ++i) {
+        const std::uint32_t colour = pixels[i] & 0x00FFFFFFu;
+        const std::uint32_t slot = (colour * 2654435761u) >> (32 - hsv_cache_bits);
+        if (keys[slot] != (colour | 0x01000000u)) {
+            std::uint8_t bytes[4];
+            std::memcpy(bytes, &colour, 4);
+            hsv_adjust_pixel(bytes, hue_turn, saturation_scale, value_scale);
+            std::uint32_t adjusted;
+            std::memcpy(&adjusted, bytes, 4);
+            keys[slot] = colour | 0x01000000u;
+            results[slot] = adjusted & 0x00FFFFFFu;
+        }
+        pixels[i] = (pixels[i] & 0xFF000000u) | results[slot];
+    }
+}
+
 // ---------------------------------------------------------------- interpreter
 
 namespace {
-
 
 std::uint8_t low_byte(std::int16_t word) { return std::uint8_t(word); }
 
@@ -373,35 +403,29 @@ void run_texture_script(const std::int16_t* script, Pixel* destination)
     const std::int16_t* w = script + 1;
     for (;;) {
         const int opcode = *w++;
+        // The end opcode, and any unknown one: nothing after it can be trusted.
+        if (opcode <= texture_op::end || opcode >= texture_op::count)
+            return;
         switch (opcode) {
-        case texture_op::plasma:       plasma(w[0], w[1], w[2], low_byte(w[3])); w += 4; break;
-        case texture_op::light_spots:  light_spots(w[0], w[1], w[2], w[3], w[4], w[5], low_byte(w[6])); w += 7; break;
-        case texture_op::blur:         blur_texture(low_byte(w[0])); w += 1; break;
-        case texture_op::mirror4:      mirror4(w[0], w[1]); w += 2; break;
-        case texture_op::blocks:       blocks(w[0], w[1], w[2], w[3], w[4], low_byte(w[5])); w += 6; break;
-        case texture_op::random_walks: random_walks(w[0], w[1], w[2], w[3], w[4], w[5], low_byte(w[6])); w += 7; break;
-        case texture_op::scale_rgb:    scale_rgb(w[0], w[1], w[2]); w += 3; break;
+        case texture_op::plasma:       plasma(w[0], w[1], w[2], low_byte(w[3])); break;
+        case texture_op::light_spots:  light_spots(w[0], w[1], w[2], w[3], w[4], w[5], low_byte(w[6])); break;
+        case texture_op::blur:         blur_texture(low_byte(w[0])); break;
+        case texture_op::mirror4:      mirror4(w[0], w[1]); break;
+        case texture_op::blocks:       blocks(w[0], w[1], w[2], w[3], w[4], low_byte(w[5])); break;
+        case texture_op::random_walks: random_walks(w[0], w[1], w[2], w[3], w[4], w[5], low_byte(w[6])); break;
+        case texture_op::scale_rgb:    scale_rgb(w[0], w[1], w[2]); break;
         case texture_op::invert:       invert_texture(); break;
-        case texture_op::sine_warp:    sine_warp(w[0], w[1], w[2], w[3], w[4], w[5]); w += 6; break;
-        case texture_op::spotlight:    spotlight(w[0], w[1], w[2]); w += 3; break;
+        case texture_op::sine_warp:    sine_warp(w[0], w[1], w[2], w[3], w[4], w[5]); break;
+        case texture_op::spotlight:    spotlight(w[0], w[1], w[2]); break;
         case texture_op::clear:        std::memset(destination, 0, bytes); break;
         case texture_op::save:         std::memcpy(SaveTexture, destination, bytes); break;
-        case texture_op::blend_saved:  blend_texture(low_byte(w[0]), SaveTexture); w += 1; break;
-        case texture_op::emboss:       emboss(w[0]); w += 1; break;
-        case texture_op::displace:     displace(w[0], w[1], w[2], w[3]); w += 4; break;
-        case texture_op::hsv_adjust:   hsv_adjust(w[0], w[1], w[2]); w += 3; break;
-        default:                  return;   // the end opcode, and any unknown one: nothing after it can be trusted
+        case texture_op::blend_saved:  blend_texture(low_byte(w[0]), SaveTexture); break;
+        case texture_op::emboss:       emboss(w[0]); break;
+        case texture_op::displace:     displace(w[0], w[1], w[2], w[3]); break;
+        case texture_op::hsv_adjust:   hsv_adjust(w[0], w[1], w[2]); break;
         }
+        w += texture_op_operands[std::size_t(opcode)];
     }
-}
-
-void generate_texture(const std::int16_t* script, Pixel* destination)
-{
-    if (quit_requested)
-        return;
-    run_texture_script(script, destination);
-    dispatch_pending_messages();
-    show_loading_count();
 }
 
 } // namespace mirelo

@@ -34,10 +34,10 @@ expected=$(( (audio_frames + 734) / 735 ))
 [ "$frames" -ge 720 ] && [ "$frames" -le 760 ] || fail "$frames frames: the run did not end at the scripted Escape"
 
 # The first count-down step, "<100>": grey text inside its cell at (81, 174), 637 x 251, black around it.
-first="$work/a/frames/000001.png"
-[ "$(convert "$first" -crop 637x251+81+174 +repage -format "%[max]" info:)" != 0 ] || fail "no count-down in frame 1"
-[ "$(convert "$first" -crop 800x174+0+0 +repage -format "%[max]" info:)" = 0 ] || fail "frame 1 is not black above the count-down"
-[ "$(convert "$first" -crop 800x175+0+425 +repage -format "%[max]" info:)" = 0 ] || fail "frame 1 is not black below the count-down"
+first="$work/a/frames/000000.png"
+[ "$(convert "$first" -crop 637x251+81+174 +repage -format "%[max]" info:)" != 0 ] || fail "no count-down in frame 0"
+[ "$(convert "$first" -crop 800x174+0+0 +repage -format "%[max]" info:)" = 0 ] || fail "frame 0 is not black above the count-down"
+[ "$(convert "$first" -crop 800x175+0+425 +repage -format "%[max]" info:)" = 0 ] || fail "frame 0 is not black below the count-down"
 
 rms=$(sox "$work/a/music.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
 awk -v r="$rms" 'BEGIN { exit !(r > 0.001) }' || fail "the WAV is silent (RMS $rms)"

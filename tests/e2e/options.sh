@@ -7,8 +7,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-for args in "--bogus" "--fps" "--fps -1" "--fps abc" "--depth 16" "--press q@1" "--press escape" \
-            "--press escape@x" "--headless --fps 0" "--frames"; do
+for args in "--bogus" "-x" "--fps" "--fps -1" "--fps abc" "--fps=abc" "--depth 16" "--press q@1" "--press escape" \
+            "--press escape@x" "--headless --fps 0" "--frames" "--from" "--from 3:0:0" "--from 1:2" \
+            "--from scene:15" "--to -4" "--from 20 --to 10" "--from 2:0:0 --to 1:5:0" "stray"; do
     # shellcheck disable=SC2086
     "$mirelo" $args >"$tmp/out" 2>"$tmp/err"
     status=$?
@@ -16,8 +17,14 @@ for args in "--bogus" "--fps" "--fps -1" "--fps abc" "--depth 16" "--press q@1" 
     grep -q "usage: mirelo" "$tmp/err" || fail "'$args' printed no usage"
 done
 
-"$mirelo" --help >"$tmp/out" 2>&1 || fail "--help failed"
-grep -q -- "--headless" "$tmp/out" || fail "--help lists no options"
+for help in --help -h; do
+    "$mirelo" $help >"$tmp/out" 2>&1 || fail "$help failed"
+    grep -q -- "--headless" "$tmp/out" || fail "$help lists no options"
+done
+# Both spellings of a value, and the marks of every kind: a short stretch runs.
+"$mirelo" --quiet --fps=30 --from=1:0:4 --to 1:0:12 --audio "$tmp/a.wav" 2>"$tmp/err" || fail "--opt=value: $(cat "$tmp/err")"
+"$mirelo" --quiet --from scene:2 --to 0.5 --audio "$tmp/b.wav" 2>"$tmp/err"
+[ $? = 0 ] || fail "a --to before --from's scene should just write nothing: $(cat "$tmp/err")"
 "$mirelo" --version | grep -q "^mirelo [0-9]" || fail "--version"
 
 touch "$tmp/file"

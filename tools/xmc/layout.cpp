@@ -19,6 +19,7 @@ constexpr std::uint32_t pattern_header_size = 9;
 constexpr std::uint32_t instrument_header_size = 263;  // with samples, as FastTracker 2 writes it
 constexpr std::uint32_t empty_instrument_size = 29;    // no samples: size, name, type, count
 constexpr std::uint32_t sample_header_size = 40;
+constexpr std::uint64_t max_image_size = 0xFFFFFFFF;       // every offset and length field is 32 bits
 constexpr int max_cell_bytes = 6;                      // 0x9F and five fields
 constexpr int default_unused_rows = 64;
 
@@ -296,6 +297,17 @@ void write_instrument(std::vector<std::uint8_t>& out, const Instrument& instrume
 
 Image build_image(const Song& song, Packing packing)
 {
+    // XM offsets and lengths are 32-bit: refuse, before writing gigabytes, an image
+    // whose instruments alone reach past what they can address.
+    std::uint64_t least_size = file_header_size;
+    for (const Instrument& instrument : song.instruments) {
+        least_size += instrument_size(instrument);
+        if (least_size > max_image_size)
+            fail_at(song, instrument.has_sample ? instrument.sample.line : instrument.line,
+                    "the image would take at least " + byte_count(least_size) + " here, more than the "
+                    + byte_count(max_image_size) + " XM's 32-bit offsets reach");
+    }
+
     // Where the patterns must end: the first slot minus what stands between them and it.
     std::uint64_t target = 0;
     int target_line = song.orders_line;
@@ -323,6 +335,9 @@ Image build_image(const Song& song, Packing packing)
     write_header(out, song);
     write_patterns(out, song, plan);
     for (const Instrument& instrument : song.instruments) {
+        if (std::uint64_t(out.size()) + instrument_size(instrument) > max_image_size)
+            fail_at(song, instrument.has_sample ? instrument.sample.line : instrument.line,
+                    "the image would reach past the " + byte_count(max_image_size) + " XM's 32-bit offsets reach");
         std::uint32_t slot = std::uint32_t(out.size()) + instrument_header_size + sample_header_size;
         if (instrument.has_sample && packing == Packing::to_slots && slot != instrument.sample.slot) {
             long difference = long(instrument.sample.slot) - long(slot);

@@ -1,9 +1,11 @@
 // The music source reader: header lines, instrument sections and pattern grids
 // in tracker notation. Stops at the first fault with file:line and what is wrong.
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "xmc.h"
 
@@ -279,6 +281,10 @@ void parse_instrument_line(const Reader& r, const std::vector<std::string>& word
         // sample "name" length VALUES at OFFSET
         if (words.size() != 6 || words[2] != "length" || words[4] != "at")
             r.fail("expected: sample \"NAME\" length VALUES at OFFSET");
+        // One sample per instrument: a second line would silently replace the first,
+        // and the loop checked against it.
+        if (instrument.has_sample)
+            r.fail("a second 'sample' line: the instrument's sample is at line %d", sample.line);
         instrument.has_sample = true;
         sample.line = r.line;
         sample.name = quoted(r, words[1], "a sample name", 22);
@@ -326,8 +332,12 @@ void parse_instrument_line(const Reader& r, const std::vector<std::string>& word
         if (words.size() != 4 || (words[1] != "forward" && words[1] != "pingpong"))
             r.fail("expected: loop none, or loop forward|pingpong START LENGTH (in sample values)");
         sample.loop_type = words[1] == "forward" ? 1 : 2;
-        sample.loop_start = std::int32_t(number(r, words[2], "loop start", 0, sample.length));
-        sample.loop_length = std::int32_t(number(r, words[3], "loop length", 1, sample.length + 1 - sample.loop_start));
+        // Within the sample's values; the closing word after them is not the sample's.
+        sample.loop_start = std::int32_t(number(r, words[2], "loop start", 0, sample.length - 1));
+        sample.loop_length = std::int32_t(number(r, words[3], "loop length", 1, sample.length));
+        if (sample.loop_start + sample.loop_length > sample.length)
+            r.fail("the loop %d + %d reaches past the sample's %d values", sample.loop_start, sample.loop_length,
+                   sample.length);
         return;
     }
     expect_words(r, words, 2, (key + " VALUE").c_str());
@@ -352,6 +362,11 @@ void parse_header_line(const Reader& r, const std::vector<std::string>& words, S
             r.fail("the order list holds at most 256 entries");
         return;
     }
+    static const char* const settings[] = {"name", "tracker", "channels", "patterns", "instruments",
+                                           "speed", "tempo", "frequencies", "restart"};
+    if (std::find(std::begin(settings), std::end(settings), key) == std::end(settings))
+        r.fail("'%s' is not a header setting (name tracker channels patterns instruments speed tempo "
+               "frequencies restart orders) and no section is open", key.c_str());
     expect_words(r, words, 2, (key + " VALUE").c_str());
     const std::string& value = words[1];
     if (key == "name") song.name = quoted(r, value, "the module name", 20);
@@ -366,9 +381,7 @@ void parse_header_line(const Reader& r, const std::vector<std::string>& words, S
         if (value != "amiga" && value != "linear")
             r.fail("frequencies: amiga or linear");
         song.linear_frequencies = value == "linear";
-    } else
-        r.fail("'%s' is not a header setting (name tracker channels patterns instruments speed tempo "
-               "frequencies restart orders) and no section is open", key.c_str());
+    }
 }
 
 void check_header_complete(const Reader& r, const Song& song)
