@@ -510,7 +510,7 @@ def song():
     lead(p, 0, CHAIN_RUN[:2])
     lead(p, 2, CHAIN_RUN[2:], transpose=-12, vol=0x28)
     lead_echo(p, rows=(0, 104))
-    p.clear(80, 112, (OH,))
+    p.clear(80, 112, (OH, ST, PL))   # the picture dissolves: the groove thins to kick, snare and hats
     for r in range(80, 104, 4):
         p.vol(r, PD, '-2')
     p.key_off(104, (LD, BR))

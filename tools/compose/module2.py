@@ -451,8 +451,9 @@ def song():
         if bar < 3:
             beat(p, bar, kick=KICK_BOUNCE, hats=HAT16)
             bassline(p, bar, c, BASS_OCT)
-        chord_hit(p, bar * BAR, c, 0x28)
-        shimmer(p, bar, c, vol=0x18)
+        # the blob sea drops in: from row 96 the chords fall to the sea's level
+        chord_hit(p, bar * BAR, c, 0x28 if bar < 3 else 0x18)
+        shimmer(p, bar, c, vol=0x18 if bar < 3 else 0x10)
     fill(p, 1, 'kicks')
     lead(p, 0, BOUNCE_TUNE[:3], ch=HI, ins=HISTR2, vol=0x38)
     lead_echo(p, src=HI, rows=(0, 88))
