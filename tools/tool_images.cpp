@@ -3,20 +3,8 @@
 
 #include <cstring>
 
-#include "data/blob_sea_data.h"
-#include "data/bouncing_balls_data.h"
-#include "data/chain_data.h"
-#include "data/column_data.h"
-#include "data/fan_tunnel_data.h"
-#include "data/finale_data.h"
-#include "data/gear_room_data.h"
-#include "data/lanterns_data.h"
-#include "data/polar_plasma_data.h"
-#include "data/tube_data.h"
 #include "display/display.h"
-#include "scenes/credits_tunnel_local.h"
-#include "scenes/end_pictures.h"
-#include "scenes/spike_star_local.h"
+#include "scenes/scenes.h"
 #include "texture/texture.h"
 
 namespace mirelo {

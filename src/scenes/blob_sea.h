@@ -1,6 +1,8 @@
-// Scene 11's cue and its two operations; its state stays in scenes/blob_sea.cpp.
+// Scene 11's cue, its two operations and the state that the tools and tests read
+// (its textures and tables); what only its frame loop uses stays in scenes/blob_sea.cpp.
 #pragma once
 
+#include "data/blob_sea_data.h"
 #include "scenes/scene_cue.h"
 
 namespace mirelo {
@@ -11,5 +13,12 @@ inline constexpr SceneCue blob_sea_cue = {
 };
 void blob_sea_init();   // in the precalculation: its textures and tables
 void blob_sea_run();    // its frame loop, called by the timeline
+
+// ---------------------------------------------------------------- state
+inline Pixel SeaTexture[256 * 256];       // the two water planes; made by blob_sea_init
+inline Pixel ColumnTexture[256 * 256];    // the eight barrels
+inline Pixel BlobTexture[256 * 256];      // the blob cores, under the glow their normals pick
+inline Pixel ShellTexture[256 * 256];     // the additive shells round the cores
+inline Pixel BlobGlowTexture[256 * 256];  // a pale flare: the cores' environment texture
 
 } // namespace mirelo

@@ -1,6 +1,8 @@
-// Scene 5's cue and its two operations; its state stays in scenes/chain.cpp.
+// Scene 5's cue, its two operations and the state that the tools and tests read
+// (its textures and tables); what only its frame loop uses stays in scenes/chain.cpp.
 #pragma once
 
+#include "data/chain_data.h"
 #include "scenes/scene_cue.h"
 
 namespace mirelo {
@@ -11,5 +13,9 @@ inline constexpr SceneCue chain_cue = {
 };
 void chain_init();   // in the precalculation: its textures and tables
 void chain_run();    // its frame loop, called by the timeline
+
+// ---------------------------------------------------------------- state
+inline Pixel BackdropTexture[256 * 256];    // the plane behind the chain; made by chain_init
+inline Pixel LinkGlowTexture[256 * 256];    // a flare the links map through their normals; made by chain_init
 
 } // namespace mirelo

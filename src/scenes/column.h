@@ -1,6 +1,8 @@
-// Scene 6's cue and its two operations; its state stays in scenes/column.cpp.
+// Scene 6's cue, its two operations and the state that the tools and tests read
+// (its textures and tables); what only its frame loop uses stays in scenes/column.cpp.
 #pragma once
 
+#include "data/column_data.h"
 #include "scenes/scene_cue.h"
 
 namespace mirelo {
@@ -11,5 +13,8 @@ inline constexpr SceneCue column_cue = {
 };
 void column_init();   // in the precalculation: its textures and tables
 void column_run();    // its frame loop, called by the timeline
+
+// ---------------------------------------------------------------- state
+inline Pixel TwistColumnTexture[256 * 256];  // wrapped round the column; made by column_init
 
 } // namespace mirelo

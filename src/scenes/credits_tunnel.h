@@ -12,4 +12,11 @@ inline constexpr SceneCue credits_tunnel_cue = {
 void credits_tunnel_init();   // in the precalculation: its textures and tables
 void credits_tunnel_run();    // its frame loop, called by the timeline
 
+// ---------------------------------------------------------------- state
+// Made once by credits_tunnel_init, 256 x 256 each.
+extern Pixel TunnelWallOddTexture[65536];    // walls of the odd segments
+extern Pixel TunnelFloorTexture[65536];      // the floor, all segments
+extern Pixel TunnelWallEvenTexture[65536];   // walls of the even segments
+extern Pixel CreditsCubeTexture[65536];      // every face of the letter cubes
+
 } // namespace mirelo

@@ -1,10 +1,11 @@
-// Scene 14's cue and its two operations, and what the finale shares with the polar
+// Scene 14's cue, its two operations and its textures, and what it shares with the polar
 // plasma, which flashes single frames of the finale in during its build-up: the
 // counter that sets each glimpse's moment.
 #pragma once
 
 #include <cstdint>
 
+#include "data/finale_data.h"
 #include "scenes/scene_cue.h"
 
 namespace mirelo {
@@ -15,6 +16,13 @@ inline constexpr SceneCue finale_cue = {
 };
 void finale_init();   // in the precalculation: its textures and tables
 void finale_run();    // its frame loop, called by the timeline
+
+// ---------------------------------------------------------------- state
+inline Pixel FloorGlowTexture[256 * 256];   // the outer floor, added over what lies below it; made by finale_init
+inline Pixel SpikeTexture[256 * 256];       // the eight spikes; made by finale_init
+inline Pixel HallTexture[256 * 256];        // the hall's walls: the floor's stone before its blue; made by finale_init
+inline Pixel FigureTexture[256 * 256];      // the figure of rings; made by finale_init
+inline Pixel FunnelTexture[256 * 256];      // the two funnels' glow, all four bytes equal; made by finale_init
 
 // 36 at program start and never reset. finale_run, called with presentation_suppressed
 // set, draws its one frame at anim_time 32 - glimpse_counter; the polar plasma lowers

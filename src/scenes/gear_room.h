@@ -1,6 +1,8 @@
-// Scene 9's cue and its two operations; its state stays in scenes/gear_room.cpp.
+// Scene 9's cue, its two operations and the state that the tools and tests read
+// (its textures and tables); what only its frame loop uses stays in scenes/gear_room.cpp.
 #pragma once
 
+#include "data/gear_room_data.h"
 #include "scenes/scene_cue.h"
 
 namespace mirelo {
@@ -11,5 +13,12 @@ inline constexpr SceneCue gear_room_cue = {
 };
 void gear_room_init();   // in the precalculation: its textures and tables
 void gear_room_run();    // its frame loop, called by the timeline
+
+// ---------------------------------------------------------------- state
+// Each gear's turn in sixteenths of a turn, rewritten by the frame loop every frame
+// (and left there after the scene); 0 until then.
+inline float GearPhases[gear_count] = {};
+inline Pixel GearTexture[256 * 256];   // the gears and their shafts; made by gear_room_init
+inline Pixel RoomTexture[256 * 256];   // the six walls; made by gear_room_init
 
 } // namespace mirelo

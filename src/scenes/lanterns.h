@@ -1,6 +1,8 @@
-// Scene 7's cue and its two operations; its state stays in scenes/lanterns.cpp.
+// Scene 7's cue, its two operations and the state that the tools and tests read
+// (its textures and tables); what only its frame loop uses stays in scenes/lanterns.cpp.
 #pragma once
 
+#include "data/lanterns_data.h"
 #include "scenes/scene_cue.h"
 
 namespace mirelo {
@@ -11,5 +13,12 @@ inline constexpr SceneCue lanterns_cue = {
 };
 void lanterns_init();   // in the precalculation: its textures and tables
 void lanterns_run();    // its frame loop, called by the timeline
+
+// ---------------------------------------------------------------- state
+// All 256 x 256, made by lanterns_init.
+inline Pixel LanternTexture[256 * 256];         // the lanterns' walls
+inline Pixel LanternFloorTexture[256 * 256];    // the round floor, centred on the texture
+inline Pixel LanternSphereTexture[256 * 256];   // the wobbling sphere's skin
+inline Pixel LanternGlowTexture[256 * 256];     // the sphere's environment and the lights' sprite: render_glow_texture
 
 } // namespace mirelo

@@ -12,4 +12,8 @@ inline constexpr SceneCue spike_star_cue = {
 void spike_star_init();   // in the precalculation: its textures and tables
 void spike_star_run();    // its frame loop, called by the timeline
 
+// ---------------------------------------------------------------- state
+extern Pixel StarTexture[65536];             // the arms' skin, 256 x 256
+extern Pixel SkyTexture[65536];              // the sphere round the camera, 256 x 256
+
 } // namespace mirelo

@@ -1,6 +1,8 @@
-// Scene 12's cue and its two operations; its state stays in scenes/tube.cpp.
+// Scene 12's cue, its two operations and the state that the tools and tests read
+// (its textures and tables); what only its frame loop uses stays in scenes/tube.cpp.
 #pragma once
 
+#include "data/tube_data.h"
 #include "scenes/scene_cue.h"
 
 namespace mirelo {
@@ -11,5 +13,10 @@ inline constexpr SceneCue tube_cue = {
 };
 void tube_init();   // in the precalculation: its textures and tables
 void tube_run();    // its frame loop, called by the timeline
+
+// ---------------------------------------------------------------- state
+inline Pixel TubeTexture[256 * 256];      // the tube's skin; made by tube_init
+inline Pixel TubeSkyTexture[256 * 256];   // the sky sphere round the tube
+inline Pixel TubeGlowTexture[256 * 256];  // a flare without blue: the tube's environment texture
 
 } // namespace mirelo
