@@ -10,10 +10,6 @@
 
 namespace mirelo {
 
-inline constexpr SceneCue finale_cue = {
-    "finale", "Finale with a figure rising in a hall of spikes", 2,
-    music_position_of(20, 0), music_position_of(24, 125), 50,
-};
 void finale_init();   // in the precalculation: its textures and tables
 void finale_run();    // its frame loop, called by the timeline
 
@@ -28,5 +24,19 @@ inline Pixel FunnelTexture[256 * 256];      // the two funnels' glow, all four b
 // set, draws its one frame at anim_time 32 - glimpse_counter; the polar plasma lowers
 // it by 3 after every glimpse, so each glimpse shows the hall a little later.
 inline std::int32_t glimpse_counter = 36;
+
+// The images its init makes, for mirelo-tool textures and digests.
+inline constexpr SceneImage finale_images[] = {
+    {"FloorGlowTexture", FloorGlowTexture, 256, 256},
+    {"SpikeTexture", SpikeTexture, 256, 256},
+    {"HallTexture", HallTexture, 256, 256},
+    {"FigureTexture", FigureTexture, 256, 256},
+    {"FunnelTexture", FunnelTexture, 256, 256},
+};
+
+inline constexpr SceneCue finale_cue = {
+    "finale", "Finale with a figure rising in a hall of spikes", 2,
+    music_position_of(20, 0), music_position_of(24, 125), 50, finale_images,
+};
 
 } // namespace mirelo

@@ -7,10 +7,6 @@
 
 namespace mirelo {
 
-inline constexpr SceneCue gear_room_cue = {
-    "gear_room", "Gear machinery in a textured room", 2,
-    music_position_of(7, 125), music_position_of(10, 127), 70,
-};
 void gear_room_init();   // in the precalculation: its textures and tables
 void gear_room_run();    // its frame loop, called by the timeline
 
@@ -20,5 +16,16 @@ void gear_room_run();    // its frame loop, called by the timeline
 inline float GearPhases[gear_count] = {};
 inline Pixel GearTexture[256 * 256];   // the gears and their shafts; made by gear_room_init
 inline Pixel RoomTexture[256 * 256];   // the six walls; made by gear_room_init
+
+// The images its init makes, for mirelo-tool textures and digests.
+inline constexpr SceneImage gear_room_images[] = {
+    {"GearTexture", GearTexture, 256, 256},
+    {"RoomTexture", RoomTexture, 256, 256},
+};
+
+inline constexpr SceneCue gear_room_cue = {
+    "gear_room", "Gear machinery in a textured room", 2,
+    music_position_of(7, 125), music_position_of(10, 127), 70, gear_room_images,
+};
 
 } // namespace mirelo

@@ -7,10 +7,6 @@
 
 namespace mirelo {
 
-inline constexpr SceneCue glow_sprites_cue = {
-    "glow_sprites", "Glow sprites in a zooming colour feedback", 1,
-    music_position_of(0, 0), music_position_of(2, 55), 0,
-};
 void glow_sprites_init();   // in the precalculation: its textures and tables
 void glow_sprites_run();    // its frame loop, called by the timeline
 
@@ -25,5 +21,10 @@ inline std::int32_t particle_x[particle_count], particle_y[particle_count];
 inline std::int32_t particle_base_angle[particle_count];
 
 inline std::uint8_t trail_fade = 255;   // subtracted from the feedback each frame: 255 down to 31 by 2
+
+inline constexpr SceneCue glow_sprites_cue = {
+    "glow_sprites", "Glow sprites in a zooming colour feedback", 1,
+    music_position_of(0, 0), music_position_of(2, 55), 0,
+};
 
 } // namespace mirelo

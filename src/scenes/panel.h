@@ -7,10 +7,6 @@
 
 namespace mirelo {
 
-inline constexpr SceneCue panel_cue = {
-    "panel", "The opening picture as a receding panel", 1,
-    music_position_of(2, 56), music_position_of(2, 63), 20,
-};
 void panel_init();   // in the precalculation: its textures and tables
 void panel_run();    // its frame loop, called by the timeline
 
@@ -24,5 +20,10 @@ inline FaceValue PanelValues[panel_face_count];
 // Rows 0 .. 199 of the picture; rows 200 .. 255 are never written and stay black.
 inline Pixel PanelTextureA[256 * 256];   // columns 0 .. 255 of the picture
 inline Pixel PanelTextureB[256 * 256];   // columns 256 .. 319 in its columns 0 .. 63
+
+inline constexpr SceneCue panel_cue = {
+    "panel", "The opening picture as a receding panel", 1,
+    music_position_of(2, 56), music_position_of(2, 63), 20,
+};
 
 } // namespace mirelo

@@ -7,10 +7,6 @@
 
 namespace mirelo {
 
-inline constexpr SceneCue tube_cue = {
-    "tube", "Twisting knobbed tube in a sky sphere", 2,
-    music_position_of(16, 0), music_position_of(17, 119), 50,
-};
 void tube_init();   // in the precalculation: its textures and tables
 void tube_run();    // its frame loop, called by the timeline
 
@@ -18,5 +14,17 @@ void tube_run();    // its frame loop, called by the timeline
 inline Pixel TubeTexture[256 * 256];      // the tube's skin; made by tube_init
 inline Pixel TubeSkyTexture[256 * 256];   // the sky sphere round the tube
 inline Pixel TubeGlowTexture[256 * 256];  // a flare without blue: the tube's environment texture
+
+// The images its init makes, for mirelo-tool textures and digests.
+inline constexpr SceneImage tube_images[] = {
+    {"TubeTexture", TubeTexture, 256, 256},
+    {"TubeSkyTexture", TubeSkyTexture, 256, 256},
+    {"TubeGlowTexture", TubeGlowTexture, 256, 256},
+};
+
+inline constexpr SceneCue tube_cue = {
+    "tube", "Twisting knobbed tube in a sky sphere", 2,
+    music_position_of(16, 0), music_position_of(17, 119), 50, tube_images,
+};
 
 } // namespace mirelo
