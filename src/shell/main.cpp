@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <string>
+#include <utility>
 
 #include "data/modules.h"
 #include "platform/platform.h"
@@ -257,8 +258,6 @@ int main(int argc, char** argv)
         case opt_to:
             if (!parse_mark(optarg, c == opt_from ? &options.from : &options.to))
                 return usage_error("--from and --to take M:ORDER:ROW, scene:N (1..14) or seconds, not '%s'", optarg);
-            if (!mark_within_show(c == opt_from ? "--from" : "--to", c == opt_from ? options.from : options.to))
-                return usage_error("--from and --to take a mark inside the show (--list shows the scenes)");
             break;
         case opt_press:
             if (options.press_count == mirelo::max_scripted_presses)
@@ -323,6 +322,10 @@ int main(int argc, char** argv)
         return usage_error("--to must come after --from");
     if (options.fps > 0)
         options.expected_seconds = double(count_down_steps) / options.fps + timeline_seconds;
+    // A looped show goes on past the end: only its music marks must lie inside a round.
+    for (const auto& [name, mark] : {std::pair{"--from", options.from}, std::pair{"--to", options.to}})
+        if ((!mirelo::loop_show || mark.kind == mirelo::ShowMark::music) && !mark_within_show(name, mark))
+            return usage_error("--from and --to take a mark inside the show (--list shows the scenes)");
     if (options.scale > 0 && !options.headless) {
         int largest = mirelo::largest_window_scale(options.show_whole_screen);
         if (largest > 0 && options.scale > largest)
