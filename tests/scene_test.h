@@ -35,11 +35,10 @@ struct SceneTest : ::testing::Test {
     void SetUp() override
     {
         backend = &test_backend_install();
+        reset_run_state();
         start_up();
-        quit_requested = 0;
         timer_enabled = 1;
         blend_enabled = 0;              // the frames are the scene's own pictures
-        presentation_suppressed = 0;
         first_face = 0;
         backend->position_of = [this](long read) {
             const int p = positions[std::min(std::size_t(read), positions.size() - 1)];
@@ -51,9 +50,7 @@ struct SceneTest : ::testing::Test {
     void TearDown() override
     {
         music_free();
-        timer_enabled = 0;
-        blend_enabled = 1;
-        presentation_suppressed = 0;
+        reset_run_state();
     }
 
     // Runs the scene over the scripted positions, the clock moving ms_per_frame with

@@ -7,9 +7,15 @@
 #include <fstream>
 #include <string>
 
+#include <SDL.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
+#include "data/modules.h"
 #include "platform/desktop.h"
+#include "platform/sdl_music.h"
 
 namespace mirelo {
 namespace {
@@ -107,6 +113,37 @@ TEST(PresentStats, CountsLateIntervalsAndTheWorstButNotAPause)
     EXPECT_NEAR(stats.worst_ms, 100.0, 1e-9);
     stats.add(6213334);                       // exactly 20 ms is not late
     EXPECT_EQ(stats.late, 2);
+}
+
+// The music as the window player plays it: through the sound device where there is
+// one, else the silent sink that keeps real time (as on the test machines).
+TEST(LiveMusic, PauseHoldsThePositionAndResumesWhereItStood)
+{
+    using namespace std::chrono_literals;
+    auto row = [](std::uint32_t raw) { return int(raw >> 16); };   // order 0 lasts 3.7 s: 64 rows of 58 ms
+    {
+        LiveMusic music;
+        music.init();
+        music.load(Module1Image, module1_image_size);
+        music.start();
+        music.play();
+        std::uint32_t start = music.position();
+        std::this_thread::sleep_for(400ms);
+        music.pause(true);
+        std::uint32_t paused = music.position();
+        ASSERT_EQ(paused & 0xFFFF, 0u) << "still in order 0";
+        int before = row(paused) - row(start);
+        EXPECT_GE(before, 4);                       // about 7 rows played in 400 ms
+        std::this_thread::sleep_for(1000ms);
+        EXPECT_EQ(music.position(), paused);        // nothing moves while paused
+        music.pause(false);
+        std::this_thread::sleep_for(100ms);
+        int after = row(music.position()) - row(paused);
+        EXPECT_GE(after, 0);
+        EXPECT_LE(after, 4) << "the pause's second was not skipped over";   // 100 ms: about 2 rows
+        music.free();
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 } // namespace

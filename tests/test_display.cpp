@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/packed.h"
+#include "common/pixels.h"
 #include "platform/test_backend.h"
 #include "shell/shell.h"
 
@@ -22,10 +22,8 @@ struct Presenter : ::testing::Test {
     {
         backend = &test_backend_install();
         backend->display_set_mode(bits);
+        reset_run_state();
         screen_bpp = std::uint8_t(bits);
-        presentation_suppressed = 0;
-        blend_enabled = 1;
-        halftone_enabled = 0;
         fade_colour = 0;
         build_presenter_tables();
     }

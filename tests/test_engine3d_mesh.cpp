@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <set>
 #include <tuple>
 
@@ -252,8 +253,8 @@ TEST_F(Transform, AimViewTurnsTheDirectionOntoNegativeZ)
     view_position = {5, 3, 0};
     view_target = {0, 0, 0};
     aim_view();
-    EXPECT_NEAR(view_angle_y, std::atan(-5.0) * 128 / M_PI + 128, 1e-4);
-    EXPECT_NEAR(view_angle_x, -std::atan(0.6) * 128 / M_PI, 1e-4);
+    EXPECT_NEAR(view_angle_y, std::atan(-5.0) * 128 / std::numbers::pi + 128, 1e-4);
+    EXPECT_NEAR(view_angle_x, -std::atan(0.6) * 128 / std::numbers::pi, 1e-4);
 }
 
 TEST(VertexNormals, RescaledRunningAverage)

@@ -1,13 +1,17 @@
 // The two songs as the program plays them: the embedded images with the samples the
 // precalculation synthesises, rendered by the real libopenmpt at its default
 // settings. The scenes change, flash and cut on given rows; these tests listen for
-// a clear onset on every accented row, and for a mix that neither clips nor drops
-// out, with every instrument heard.
+// a hit on every cue that stands out of the groove around it, for a mix that
+// neither clips nor drops out, with every instrument heard, for loudness that
+// moves with the picture and a stereo image, for notes played in tune, and for
+// melodic notes that end without a click.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <map>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -16,6 +20,7 @@
 
 #include "data/modules.h"
 #include "platform/test_backend.h"
+#include "test_xmc_walk.h"
 #include "shell/shell.h"
 
 namespace {
@@ -29,10 +34,10 @@ struct Position {
     bool operator<(const Position& o) const { return std::pair(order, row) < std::pair(o.order, o.row); }
 };
 
-// A whole song rendered to mono power (left^2 + right^2 per frame), with the frame
-// at which each row begins.
+// A whole song rendered: both channels, their power (left^2 + right^2 per frame),
+// and the frame at which each row begins.
 struct Rendering {
-    std::vector<float> power;
+    std::vector<float> left, right, power;
     std::map<Position, long> row_start;
     float peak = 0;
 
@@ -99,6 +104,8 @@ Rendering render(int module, const std::vector<int>& solo_instruments = {})
             r.row_start.emplace(now, at);
         last = now;
         for (std::size_t i = 0; i < got; ++i) {
+            r.left.push_back(left[i]);
+            r.right.push_back(right[i]);
             r.power.push_back(left[i] * left[i] + right[i] * right[i]);
             r.peak = std::max({r.peak, std::fabs(left[i]), std::fabs(right[i])});
         }
@@ -137,13 +144,25 @@ struct Accents {
     std::vector<Position> rows;
 };
 
+// The hard cues: scene starts, cuts, flashes, the credit words, the roll's hits
+// and the last hit. The gear room cuts in on 7:125; 19:125 to 127 close the roll.
 const Accents accents[] = {
     {1, {{2, 56}, {3, 0}, {4, 0}, {4, 96}, {5, 96}, {7, 67}, {8, 0}, {8, 64}, {9, 0}, {12, 0}, {13, 112}, {16, 40}}},
-    {2, {{4, 0}, {4, 96}, {5, 88}, {7, 96}, {7, 104}, {7, 116}, {7, 120}, {8, 0},
-         {11, 96}, {11, 102}, {11, 108}, {11, 112}, {11, 118}, {11, 122},
+    {2, {{4, 0}, {4, 96}, {5, 88}, {7, 96}, {7, 104}, {7, 116}, {7, 120}, {7, 125}, {11, 0},
+         {11, 96}, {11, 102}, {11, 108}, {11, 112}, {11, 118}, {11, 122}, {16, 0}, {17, 120},
          {19, 97}, {19, 101}, {19, 105}, {19, 107}, {19, 111}, {19, 115}, {19, 119}, {19, 123},
          {19, 125}, {19, 126}, {19, 127}, {20, 0}, {24, 0}}},
 };
+
+bool is_accent(int module, Position p)
+{
+    for (const Accents& a : accents)
+        if (a.module == module)
+            for (Position q : a.rows)
+                if (q.order == p.order && std::abs(q.row - p.row) <= 2)
+                    return true;
+    return false;
+}
 
 // A rise of 6 dB is a hit that stands out of the mix, not a hi-hat in the groove.
 TEST(Music, EveryAccentIsAClearOnset)
@@ -152,6 +171,36 @@ TEST(Music, EveryAccentIsAClearOnset)
         const Rendering& r = song(a.module);
         for (Position p : a.rows)
             EXPECT_GE(onset_rise(r, p), 6.0) << "module " << a.module << " order " << p.order << " row " << p.row;
+    }
+}
+
+// And it rises further than the groove's own beats do: 4 dB above the median
+// onset of the beats (every eighth row) within two bars either side, leaving out
+// the rows of the other cues. (The roll's last three hits, a row apart, are one
+// flourish: only its first eight hits are held to this.)
+TEST(Music, EveryCueRisesAboveTheBeatsAroundIt)
+{
+    for (const Accents& a : accents) {
+        const Rendering& r = song(a.module);
+        std::vector<Position> rows;
+        for (const auto& [position, frame] : r.row_start)
+            rows.push_back(position);
+        for (Position cue : a.rows) {
+            if (cue.order == 19 && cue.row >= 125)
+                continue;
+            auto at = std::find_if(rows.begin(), rows.end(),
+                                   [&](Position q) { return q.order == cue.order && q.row == cue.row; });
+            ASSERT_NE(at, rows.end());
+            long i = at - rows.begin();
+            std::vector<double> beats;
+            for (long j = std::max(0L, i - 64); j < std::min<long>(long(rows.size()), i + 65); ++j)
+                if (rows[j].row % 8 == 0 && std::abs(j - i) > 4 && !is_accent(a.module, rows[j]))
+                    beats.push_back(onset_rise(r, rows[j]));
+            ASSERT_GT(beats.size(), 4u);
+            std::nth_element(beats.begin(), beats.begin() + beats.size() / 2, beats.end());
+            EXPECT_GE(onset_rise(r, cue) - beats[beats.size() / 2], 4.0)
+                << "module " << a.module << " order " << cue.order << " row " << cue.row;
+        }
     }
 }
 
@@ -179,6 +228,253 @@ TEST(Music, NeitherClipsNorDropsOutBeforeTheCut)
         }
         // The last sound has died away before the program stops the song.
         EXPECT_LT(decibels(r.energy(cut - window, window) / 2), -50) << "module " << e.module;
+    }
+}
+
+// Loudness as EBU R128 measures it: the K-weighting filter (a high shelf and a
+// high pass, coefficients for 44100 Hz from their analogue definitions), 400 ms
+// blocks gated for the integrated loudness, 3 s windows gated for the range.
+struct Loudness {
+    double integrated, range;
+};
+
+std::vector<double> k_weighted_power(const Rendering& r)
+{
+    struct Biquad {
+        double b0, b1, b2, a1, a2;
+    };
+    const double pi = 3.14159265358979323846;
+    double k = std::tan(pi * 1681.974450955533 / rate), q = 0.7071752369554196;
+    double vh = std::pow(10.0, 3.999843853973347 / 20), vb = std::pow(vh, 0.4996667741545416);
+    double a0 = 1 + k / q + k * k;
+    Biquad shelf{(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+                 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+    k = std::tan(pi * 38.13547087602444 / rate);
+    q = 0.5003270373238773;
+    a0 = 1 + k / q + k * k;
+    Biquad pass{1, -2, 1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+    std::vector<double> power(r.left.size(), 0.0);
+    for (const std::vector<float>* channel : {&r.left, &r.right}) {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0, z1 = 0, z2 = 0;
+        for (std::size_t i = 0; i < channel->size(); ++i) {
+            double x = (*channel)[i];
+            double y = shelf.b0 * x + shelf.b1 * x1 + shelf.b2 * x2 - shelf.a1 * y1 - shelf.a2 * y2;
+            double z = pass.b0 * y + pass.b1 * y1 + pass.b2 * y2 - pass.a1 * z1 - pass.a2 * z2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y, z2 = z1, z1 = z;
+            power[i] += z * z;
+        }
+    }
+    return power;
+}
+
+Loudness loudness(const Rendering& r)
+{
+    std::vector<double> power = k_weighted_power(r), sum(power.size() + 1, 0.0);
+    for (std::size_t i = 0; i < power.size(); ++i)
+        sum[i + 1] = sum[i] + power[i];
+    auto blocks = [&](long length, long hop) {
+        std::vector<double> mean;
+        for (long t = 0; t + length <= long(power.size()); t += hop)
+            mean.push_back((sum[t + length] - sum[t]) / double(length));
+        return mean;
+    };
+    auto lufs = [](double p) { return -0.691 + 10 * std::log10(p + 1e-20); };
+    auto gated_mean = [&](const std::vector<double>& b, double threshold) {
+        double total = 0;
+        int n = 0;
+        for (double p : b)
+            if (lufs(p) > threshold)
+                total += p, ++n;
+        return n ? total / n : 0.0;
+    };
+    std::vector<double> short_blocks = blocks(rate * 4 / 10, rate / 10);
+    double relative = lufs(gated_mean(short_blocks, -70)) - 10;
+    Loudness l{lufs(gated_mean(short_blocks, relative)), 0};
+    std::vector<double> windows = blocks(rate * 3, rate / 10), kept;
+    double range_gate = lufs(gated_mean(windows, -70)) - 20;
+    for (double p : windows)
+        if (lufs(p) > std::max(-70.0, range_gate))
+            kept.push_back(lufs(p));
+    std::sort(kept.begin(), kept.end());
+    if (!kept.empty())
+        l.range = kept[kept.size() * 95 / 100] - kept[kept.size() / 10];
+    return l;
+}
+
+// Loud enough and with room to breathe: the breakdowns drop and the big moments
+// rise, so the loudness range spans at least 6 LU; the instruments are placed
+// across the field, so left and right are not the same signal.
+TEST(Music, LoudnessMovesAndTheImageIsWide)
+{
+    for (int module : {1, 2}) {
+        const Rendering& r = song(module);
+        Loudness l = loudness(r);
+        EXPECT_GE(l.integrated, -16.0) << "module " << module;
+        EXPECT_LE(l.integrated, -12.0) << "module " << module;
+        EXPECT_GE(l.range, 6.0) << "module " << module;
+        double lr = 0, ll = 0, rr = 0;
+        for (std::size_t i = 0; i < r.left.size(); ++i)
+            lr += double(r.left[i]) * r.right[i], ll += double(r.left[i]) * r.left[i],
+                rr += double(r.right[i]) * r.right[i];
+        EXPECT_LE(lr / std::sqrt(ll * rr), 0.85) << "module " << module;
+    }
+}
+
+// The instruments that play pitches, by their sample names.
+const std::set<std::string> melodic = {
+    "basssub1.wav", "basssub2.wav", "atm2_2.wav", "atm1.wav", "brg1_4.wav", "brg2_1.wav", "acc2.wav", "acc3_5.wav",
+    "aln262hz3_0.wav", "aln4_6.wav", "rtm1_2.wav", "strsqrreslimit1.wav", "basstrg1.wav", "basssaw1_1.wav",
+    "strhi1.wav", "strfiltc41_2.wav", "strhi2_1.wav", "resqr262hzpmlimit1_2.w", "bassplsldblow1.wav",
+    "strsawres1.wav"};
+
+void fft(std::vector<std::complex<double>>& a)
+{
+    const std::size_t n = a.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const double angle = -2 * 3.14159265358979323846 / double(len);
+        const std::complex<double> step(std::cos(angle), std::sin(angle));
+        for (std::size_t i = 0; i < n; i += len) {
+            std::complex<double> w(1);
+            for (std::size_t k = 0; k < len / 2; ++k, w *= step) {
+                std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+        }
+    }
+}
+
+// The tuning of a steady tone in cents from equal temperament: the
+// magnitude-weighted deviation of its spectral peaks on the written pitch class
+// (the fundamental and its octaves; a chorus of detuned voices gives its centre).
+double octave_partials(const std::vector<float>& x, int pitch_class)
+{
+    constexpr std::size_t n = 1 << 16;
+    std::vector<std::complex<double>> a(n);
+    for (std::size_t i = 0; i < x.size() && i < n; ++i)
+        a[i] = x[i] * (0.5 - 0.5 * std::cos(2 * 3.14159265358979323846 * double(i) / double(x.size())));
+    fft(a);
+    std::vector<double> m(n / 2);
+    for (std::size_t i = 0; i < n / 2; ++i)
+        m[i] = std::abs(a[i]);
+    const double bin = double(rate) / n;
+    std::size_t lo = std::size_t(30 / bin), hi = std::size_t(6000 / bin);
+    double top = *std::max_element(m.begin() + lo, m.begin() + hi);
+    double total = 0, weight = 0;
+    for (std::size_t i = lo; i < hi; ++i) {
+        if (m[i] <= 0.05 * top || m[i] < m[i - 1] || m[i] <= m[i + 1])
+            continue;
+        double f = (double(i) + 0.5 * (m[i - 1] - m[i + 1]) / (m[i - 1] - 2 * m[i] + m[i + 1])) * bin;
+        double semis = 12 * std::log2(f / 440.0) + 57;
+        if ((int(std::lround(semis)) % 12 + 12) % 12 == pitch_class)
+            total += m[i] * 100 * (semis - std::round(semis)), weight += m[i];
+    }
+    return weight > 0 ? total / weight : 0.0;
+}
+
+// The module with every instrument's automatic vibrato depth at 0: a note's
+// centre pitch is what is measured, and a part of a vibrato cycle would pull it.
+std::vector<std::uint8_t> without_vibrato(int module)
+{
+    std::vector<std::uint8_t> image(image_of(module), image_of(module) + size_of(module));
+    xm_walk::Walk w = xm_walk::walk(image.data(), image.size());
+    EXPECT_TRUE(w.error.empty()) << w.error;
+    for (const xm_walk::InstrumentInfo& ins : w.instruments)
+        if (!ins.samples.empty())
+            image[ins.samples[0].data_offset - 40 * ins.samples.size() - ins.header_size + 237] = 0;
+    return image;
+}
+
+// Every note the songs write on a melodic instrument, played alone through the
+// library, lies within 5 cents of equal temperament. The basses that slide onto
+// their note are measured once they have settled.
+TEST(Music, EveryPlayedNoteIsInTune)
+{
+    fill_samples();
+    for (int module : {1, 2}) {
+        std::ostringstream log;
+        std::vector<std::uint8_t> image = without_vibrato(module);
+        openmpt::module mod(image.data(), image.size(), log);
+        std::vector<std::string> names = mod.get_instrument_names();
+        std::set<std::pair<int, int>> notes;   // instrument (1-based), note index
+        for (int o = 0; o < mod.get_num_orders(); ++o) {
+            int pattern = mod.get_order_pattern(o);
+            for (int row = 0; row < mod.get_pattern_num_rows(pattern); ++row)
+                for (int ch = 0; ch < mod.get_num_channels(); ++ch) {
+                    int note = mod.get_pattern_row_channel_command(pattern, row, ch, openmpt::module::command_note);
+                    int ins = mod.get_pattern_row_channel_command(pattern, row, ch, openmpt::module::command_instrument);
+                    if (note >= 1 && note <= 120 && ins >= 1 && melodic.count(names[ins - 1]))
+                        notes.insert({ins, note - 1});
+                }
+        }
+        ASSERT_GT(notes.size(), 50u);
+        std::vector<float> left(rate), right(rate), tone;
+        for (auto [ins, note] : notes) {
+            openmpt::module_ext player(image.data(), image.size(), log);
+            auto* play = static_cast<openmpt::ext::interactive*>(player.get_interface(openmpt::ext::interactive_id));
+            for (int ch = 0; ch < player.get_num_channels(); ++ch)
+                play->set_channel_mute_status(ch, true);
+            play->play_note(ins - 1, note, 1.0, 0.0);
+            const double settle = names[ins - 1] == "bassplsldblow1.wav" ? 0.6 : 0.1;
+            const std::size_t from = std::size_t(settle * rate), count = from + std::size_t(0.4 * rate);
+            left.resize(count);
+            right.resize(count);
+            player.read(rate, count, left.data(), right.data());
+            tone.assign(count - from, 0.0f);
+            for (std::size_t i = from; i < count; ++i)
+                tone[i - from] = left[i] + right[i];
+            EXPECT_LE(std::fabs(octave_partials(tone, note % 12)), 5.0)
+                << "module " << module << " " << names[ins - 1] << " note " << note;
+        }
+    }
+}
+
+// A melodic note ends by its release, never by a cut: played alone, an
+// instrument's sound does not fall by more than 15 dB within a millisecond (its
+// peak over the 20 ms before against the 20 ms starting 1 ms later), wherever it
+// was within 30 dB of its loudest. A handful of endings, where a chord must give
+// way to the next at once, are allowed.
+TEST(Music, MelodicNotesEndWithoutAClick)
+{
+    fill_samples();
+    for (int module : {1, 2}) {
+        std::ostringstream log;
+        openmpt::module mod(image_of(module), size_of(module), log);
+        std::vector<std::string> names = mod.get_instrument_names();
+        int clicks = 0;
+        std::ostringstream where;
+        for (int i = 1; i <= int(names.size()); ++i) {
+            if (!melodic.count(names[i - 1]))
+                continue;
+            Rendering r = render(module, {i});
+            std::vector<float> x(r.left.size());
+            for (std::size_t k = 0; k < x.size(); ++k)
+                x[k] = std::max(std::fabs(r.left[k]), std::fabs(r.right[k]));
+            const float audible = std::max(std::pow(10.0f, -50 / 20.0f),
+                                           *std::max_element(x.begin(), x.end()) * std::pow(10.0f, -30 / 20.0f));
+            constexpr long window = rate / 50, gap = rate / 1000, hop = 32;
+            long last = -rate;
+            for (long t = window; t + gap + window < long(x.size()); t += hop) {
+                float before = *std::max_element(x.begin() + t - window, x.begin() + t);
+                float after = *std::max_element(x.begin() + t + gap, x.begin() + t + gap + window);
+                if (before > audible && before > after * std::pow(10.0f, 15 / 20.0f)) {
+                    if (t - last > rate / 20) {
+                        ++clicks;
+                        where << " " << names[i - 1] << "@" << double(t) / rate;
+                    }
+                    last = t;
+                }
+            }
+        }
+        EXPECT_LE(clicks, 12) << "module " << module << ":" << where.str();
     }
 }
 

@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/module_player.h"
 #include "platform/platform.h"
 #include "scenes/scenes.h"
@@ -65,7 +67,7 @@ std::vector<std::uint8_t> make_test_module()
     text("sine", 22);
     int previous = 0;
     for (int i = 0; i < 64; ++i) {
-        int s = int(std::lround(12000 * std::sin(2 * M_PI * i / 64)));
+        int s = int(std::lround(12000 * std::sin(2 * std::numbers::pi * i / 64)));
         u16(std::uint16_t(std::int16_t(s - previous)));   // deltas
         previous = s;
     }
@@ -535,6 +537,34 @@ TEST(HeadlessCaptures, WrittenAtTheFirstFrameAtThePositionThenEscape)
     EXPECT_EQ(m.key, key_escape);
 }
 
+// A reader that opens the WAV while it grows finds a header describing whole frames
+// that are all there; at the end the header describes exactly the file.
+TEST(WavStream, HeaderValidWhileItGrows)
+{
+    TempDir dir;
+    std::string path = dir / "grow.wav";
+    std::vector<float> second(2 * 44100, 0.25f);
+    WavStream wav;
+    ASSERT_TRUE(wav.open(path.c_str()));
+    for (int step = 0; step < 5; ++step) {
+        Wav now{read_bytes(path)};
+        ASSERT_GE(now.bytes.size(), 44u) << step;
+        EXPECT_EQ(std::memcmp(now.bytes.data(), "RIFF", 4), 0);
+        EXPECT_EQ(std::memcmp(now.bytes.data() + 36, "data", 4), 0);
+        EXPECT_EQ(now.u32(4), now.u32(40) + 36);
+        EXPECT_EQ(now.u32(40) % 4, 0u);
+        EXPECT_LE(now.u32(40), now.bytes.size() - 44) << step;
+        EXPECT_GE(now.u32(40), std::uint32_t(step > 0 ? step - 1 : 0) * 44100 * 4) << step;   // at most a second behind
+        ASSERT_TRUE(wav.write(second.data(), 44100 / 2));
+        ASSERT_TRUE(wav.write(second.data(), 44100 / 2));
+    }
+    ASSERT_TRUE(wav.finish());
+    Wav done{read_bytes(path)};
+    EXPECT_EQ(done.u32(40), done.bytes.size() - 44);
+    EXPECT_EQ(done.frames(), 5 * 44100);
+    EXPECT_EQ(done.sample(0, 0), float_to_s16(0.25f));
+}
+
 // ---------------------------------------------------------------- start-up and text
 
 TEST(PlatformStart, RefusesOutputsThatCannotBeWritten)
@@ -549,6 +579,7 @@ TEST(PlatformStart, RefusesOutputsThatCannotBeWritten)
         {under_file.c_str(), nullptr, false},
         {nullptr, missing.c_str(), false},
         {good_frames.c_str(), missing.c_str(), false},
+        {nullptr, "/dev/full", false},    // the header itself cannot be written
         {good_frames.c_str(), good_wav.c_str(), true},
     };
     for (const Case& c : cases) {

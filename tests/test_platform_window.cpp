@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -91,11 +92,21 @@ TEST(WindowClock, RefreshModelOnTheWallClock)
     // machine: the timing is checked by the plain build, memory safety here.
     GTEST_SKIP() << "wall-clock pacing is measured in the uninstrumented build";
 #endif
-    OwnXServer x;
-    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start (make deps installs it)";
-    setenv("DISPLAY", x.display.c_str(), 1);
-    Window w;
-    ASSERT_TRUE(w.ok);
+    // Other X servers come and go on this machine while tests run in parallel; a
+    // server that lost its display number to one of them is replaced.
+    std::unique_ptr<OwnXServer> x;
+    std::unique_ptr<Window> window;
+    for (int attempt = 0; attempt < 3 && !(window && window->ok); ++attempt) {
+        window.reset();
+        x = std::make_unique<OwnXServer>();
+        ASSERT_FALSE(x->display.empty()) << "Xvfb did not start (make deps installs it)";
+        setenv("DISPLAY", x->display.c_str(), 1);
+        window = std::make_unique<Window>();
+        if (!window->ok)
+            show_message_box("the window did not open");   // with SDL's reason
+    }
+    ASSERT_TRUE(window->ok) << "on display " << x->display;
+    Window& w = *window;
     w.present(0);   // the first frame on screen
 
     // Each interval: what it should take, and a margin for a loaded machine. The

@@ -4,6 +4,8 @@
 // VertexColours) and at the frames it presents.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "scene_test.h"
 
 #include <algorithm>
@@ -21,7 +23,7 @@ using namespace mirelo;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 struct Frame {
     std::vector<Pixel> pixels;          // the WorkFrame as presented (blending is off)

@@ -8,6 +8,8 @@
 // CutsFlashOnceEachAndNeverAgain plays positions between the first cut and order 12.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "scene_test.h"
 
 #include <algorithm>
@@ -26,7 +28,7 @@ using namespace mirelo;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr int first_light_vertex = 1071;
 
 struct Frame {

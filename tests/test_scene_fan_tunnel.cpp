@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "display/display.h"
@@ -20,7 +21,7 @@ using namespace mirelo;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr int vertices = 679;
 constexpr int first_blade = 231, first_floor = 511;
 constexpr std::uint32_t ms_per_frame = 50;        // about one row of the music a frame
@@ -109,6 +110,7 @@ struct FanTunnel : ::testing::Test {
         start_up();
         precalculate();
         TestBackend& backend = test_backend_install();
+        reset_run_state();
         start_up();
         timer_enabled = 1;
         blend_enabled = 0;
@@ -139,11 +141,7 @@ struct FanTunnel : ::testing::Test {
         backend.on_lock = nullptr;
     }
 
-    static void TearDownTestSuite()
-    {
-        timer_enabled = 0;
-        blend_enabled = 1;
-    }
+    static void TearDownTestSuite() { reset_run_state(); }
 };
 
 TEST_F(FanTunnel, EndsAfterShowingTheFrameThatPasses1917)

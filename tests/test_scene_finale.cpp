@@ -4,6 +4,8 @@
 // VertexColours, the view, the frame and its depth) and at the frames it presents.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "scene_test.h"
 
 #include <cmath>
@@ -19,7 +21,7 @@ using namespace mirelo;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr int figure_first = 910, figure_last = 1701;
 constexpr int upper_funnel_top = 808;       // group 4, ring 0, point 0: (4000, -4500 U, 0)
 
@@ -35,12 +37,6 @@ struct Finale : SceneTest<Frame> {
     Frame capture() override { return {fade_colour, SceneTime, view_angle_y, view_angle_z, view_position,
                               VertexColours[figure_first * 3], VertexColours[figure_last * 3],
                               positions[std::min(frames.size(), positions.size() - 1)]}; }
-
-    void TearDown() override
-    {
-        SceneTest::TearDown();
-        quit_requested = 0;
-    }
 
     void run(std::vector<int> script, std::uint32_t ms_per_frame = 0)
     {

@@ -3,6 +3,8 @@
 // through scenes/gear_room_local.h; the pictures through the presented frames.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "scene_test.h"
 
 #include <algorithm>
@@ -21,7 +23,7 @@ using namespace mirelo;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr int first_shaft_vertex = 1212;
 
 struct Frame {

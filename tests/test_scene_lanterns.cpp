@@ -4,6 +4,8 @@
 // tables (ProjectedVertices, the view) and at the frames it presents.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "scene_test.h"
 
 #include <algorithm>
@@ -20,7 +22,7 @@ using namespace mirelo;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr int sphere_first = 1485, sphere_count = 259, light_first = 1744;
 
 struct Frame {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "data/polar_plasma_data.h"
@@ -18,7 +19,7 @@ using namespace mirelo;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr int centre_x[8] = {-20, 340, 340, -20, 160, -20, 340, 160};
 constexpr int centre_y[8] = {-20, -20, 220, 220, -20, 100, 100, 220};
 constexpr int start_offsets[8] = {230, 430, 330, 540, 120, 300, 500, 100};
@@ -46,11 +47,10 @@ struct PolarPlasma : ::testing::Test {
     void SetUp() override
     {
         backend = &test_backend_install();
+        reset_run_state();
         start_up();
-        quit_requested = 0;
         timer_enabled = 1;
         blend_enabled = 0;
-        presentation_suppressed = 0;
         glimpse_counter = 36;
         backend->on_lock = [this](TestBackend&) {
             frames.push_back({std::vector<Pixel>(WorkFrame, WorkFrame + frame_pixels), SceneTime, anim_time,
@@ -61,9 +61,7 @@ struct PolarPlasma : ::testing::Test {
     void TearDown() override
     {
         music_free();
-        timer_enabled = 0;
-        blend_enabled = 1;
-        quit_requested = 0;
+        reset_run_state();
     }
 
     // The music position of each frame (by presents so far); the last one repeats.

@@ -4,6 +4,8 @@
 // and fade colours it presents.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "scene_test.h"
 
 #include <cmath>
@@ -19,7 +21,7 @@ using namespace mirelo;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 struct Frame {
     std::vector<Pixel> pixels;          // the WorkFrame as presented, after the fade (blending is off)

@@ -5,6 +5,8 @@
 // at the frames they present.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "scene_test.h"
 
 #include <cmath>
@@ -20,7 +22,7 @@ using namespace mirelo;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr std::int32_t echo_depth = -5000 * 65536;
 
 struct Frame {

@@ -35,10 +35,7 @@ struct Scenes : ::testing::Test {
     void SetUp() override
     {
         backend = &test_backend_install();
-        quit_requested = 0;
-        presentation_suppressed = 0;
-        blend_enabled = 1;
-        halftone_enabled = 0;
+        reset_run_state();
         ASSERT_TRUE(start_up());
         init_texture_tables();
         set_render_target(WorkTarget);
@@ -48,8 +45,7 @@ struct Scenes : ::testing::Test {
 
     void TearDown() override
     {
-        timer_enabled = 0;
-        quit_requested = 0;
+        reset_run_state();
         set_render_target(WorkTarget);
     }
 

@@ -21,20 +21,11 @@ struct Shell : ::testing::Test {
     void SetUp() override
     {
         backend = &test_backend_install();
-        quit_requested = 0;
-        timer_enabled = 0;
-        music_volume = 75;
-        blend_enabled = 1;
-        halftone_enabled = 0;
-        scene_parameter = 50;
-        presentation_suppressed = 0;
+        reset_run_state();
         fade_colour = 0;
-        loading_count = 100.0f;
-        SceneTime = 0.0f;
-        screen_bpp = 0;
     }
 
-    void TearDown() override { timer_enabled = 0; }
+    void TearDown() override { reset_run_state(); }
 
     int count_calls(const std::string& name) const
     {
@@ -197,7 +188,7 @@ TEST_F(Shell, StartUpFallsBackTo32BitsAndFailsWithTheMessages)
     for (const auto& f : failures) {
         backend = &test_backend_install();
         f.script(*backend);
-        EXPECT_EQ(run_demo(), 0) << f.what;
+        EXPECT_EQ(run_demo(), 1) << f.what;            // a start-up failure is a failure
         ASSERT_EQ(backend->message_boxes.size(), 1u) << f.what;
         EXPECT_EQ(backend->message_boxes[0], f.message);
         EXPECT_EQ(backend->texts, 0) << f.what;    // nothing of the precalculation ran

@@ -319,15 +319,14 @@ TEST_F(Texture, HsvAdjustWithNothingKeepsEveryColour)
     set_texture_size(256, 256);
     for (int i = 0; i < 65536; ++i)
         Destination[i] = (std::uint32_t(i) * 2654435761u & 0x00FFFFFFu) | 0xA5000000u;
+    // B 3, G 1, R 0: t = 3 (1 - 2/3) is 0.99999... in double and would truncate to 0;
+    // only its rounding to single precision gives the 1 back.
+    Destination[0] = 0xA5000103u;
     std::vector<Pixel> original(Destination, Destination + 65536);
     hsv_adjust(0, 0, 0);
-    for (int i = 0; i < 65536; ++i) {
-        ASSERT_EQ(Destination[i] >> 24, 0xA5u);
-        for (int channel = 0; channel < 3; ++channel) {
-            const int before = byte_of(original[i], channel), after = byte_of(Destination[i], channel);
-            ASSERT_TRUE(after == before || after == before - 1) << std::hex << original[i] << " -> " << Destination[i];
-        }
-    }
+    EXPECT_EQ(Destination[0], 0xA5000103u);
+    for (int i = 0; i < 65536; ++i)
+        ASSERT_EQ(Destination[i], original[i]) << std::hex << original[i] << " -> " << Destination[i];
 }
 
 TEST_F(Texture, HsvAdjustTurnsFromBlueTowardsGreenAndRed)

@@ -129,13 +129,13 @@ bool story_lines(std::string& lines)
     for (const StoryRow& row : rows) {
         const StoryScene& scene = *row.scene;
         if (row.shots.empty()) {
-            std::fprintf(stderr, "mirelo-tool: no captures of \"%s\"\n", scene.title);
+            std::fprintf(stderr, "mirelo-tool: no captures of \"%s\"\n", story_title(scene).c_str());
             return false;
         }
         for (int k = 0; k < int(row.shots.size()); ++k) {
             char name[64];
-            if (scene.module)
-                std::snprintf(name, sizeof name, "storyboard/module%d@%d:%d", scene.module, scene.order[k],
+            if (scene.module())
+                std::snprintf(name, sizeof name, "storyboard/module%d@%d:%d", scene.module(), scene.order[k],
                               scene.row[k]);
             else
                 std::snprintf(name, sizeof name, "storyboard/title-fade-%d", k);

@@ -5,17 +5,26 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "scenes/scenes.h"
 
 namespace mirelo {
 
 constexpr int shots_per_scene = 3;
 
 struct StoryScene {
-    const char* title;
-    int module;                         // 0: the title picture between the parts, made after the run
-    int order[shots_per_scene], row[shots_per_scene];
+    const SceneCue* cue;                // nullptr: the title picture between the parts, made after the run
+    int order[shots_per_scene], row[shots_per_scene];   // inside the cue's stretch of music
+    // Said apart from cue, because a compile-time test of an object's address against
+    // null is not constant when the undefined-behaviour sanitizer keeps null checks.
+    bool title_picture = false;
+    int module() const { return cue ? cue->module : 0; }
 };
+
+// "7  Lanterns around a wobbling sphere": the scene's number and its cue's title.
+std::string story_title(const StoryScene& scene);
 
 // The timeline's scenes in the order they play.
 std::span<const StoryScene> story_scenes();

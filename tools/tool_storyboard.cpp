@@ -53,7 +53,7 @@ bool write_sheet(const char* path, const std::vector<StoryRow>& rows)
     }
     int top = margin;
     for (const StoryRow& row : rows) {
-        draw_label(sheet.data(), sheet_width, height, sheet_width * 4, margin, top, row.scene->title, title_scale,
+        draw_label(sheet.data(), sheet_width, height, sheet_width * 4, margin, top, story_title(*row.scene).c_str(), title_scale,
                    title_colour);
         const int shot_top = top + label_height(title_scale) + 6;
         for (int k = 0; k < int(row.shots.size()); ++k) {
@@ -62,8 +62,8 @@ bool write_sheet(const char* path, const std::vector<StoryRow>& rows)
                 std::memcpy(&sheet[(std::size_t(shot_top + y) * sheet_width + left) * 4],
                             &row.shots[std::size_t(k)].bgrx[std::size_t(y) * frame_width * 4], std::size_t(frame_width) * 4);
             char caption[48];
-            if (row.scene->module)
-                std::snprintf(caption, sizeof caption, "module %d at %d:%d", row.scene->module, row.scene->order[k],
+            if (row.scene->module())
+                std::snprintf(caption, sizeof caption, "module %d at %d:%d", row.scene->module(), row.scene->order[k],
                               row.scene->row[k]);
             else
                 std::snprintf(caption, sizeof caption, "fade-in frame %d of 64", k == 0 ? 16 : k == 1 ? 40 : 64);
@@ -105,7 +105,7 @@ int tool_storyboard(int argc, char** argv)
     // later stage presents, so they are the same picture (or none was written at all).
     std::vector<StoryRow> rows;
     for (StoryRow& row : story) {
-        if (row.scene->module) {
+        if (row.scene->module()) {
             bool all_read = !row.shots.empty();
             for (Shot& shot : row.shots) {
                 Shot picture;

@@ -5,7 +5,7 @@
 // each listed module:order:row for a test to read (window.mirelo.capture(i)).
 import createMireloCore from './mirelo-core.js';
 
-const width = 800, height = 600;
+const width = 640, height = 400;       // the screen's picture area, all that the canvas shows
 const refreshMs = 1000 / 60;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const fontFamily = '"Mirelo Sans"';
@@ -26,6 +26,7 @@ const state = {
     phase: 'loading',     // loading, ready, running, ended
     presents: [],         // performance.now() of every present
     longGaps: [],         // { at, ms, position } where two presents lie more than two refreshes apart
+    frameWork: [],        // ms from the core's resuming after a refresh to its next present
     countdownSteps: 0,
     modulesLoaded: 0,
     startedAt: 0,         // the start button was pressed
@@ -57,7 +58,7 @@ window.mirelo = {
 function fit() {
     const ratio = window.devicePixelRatio || 1;
     const room = Math.min(innerWidth * ratio / width, innerHeight * ratio / height);
-    // Whole factors keep the lines crisp; a window smaller than the screen shrinks it.
+    // Whole factors keep the lines crisp; a window smaller than the picture shrinks it.
     const scale = room >= 1 ? Math.floor(room) : room;
     canvas.style.width = `${width * scale / ratio}px`;
     canvas.style.height = `${height * scale / ratio}px`;
@@ -87,11 +88,12 @@ addEventListener('pointermove', () => {
 // A 60 Hz grid on the animation clock: a frame of the browser counts as a refresh when
 // it comes at or after the next tick of the grid (less a margin for jitter), so faster
 // displays still give 60 refreshes a second.
-const grid = { tick: 0, due: 0, waiters: [] };
+const grid = { tick: 0, due: 0, waiters: [], wokeAt: 0 };
 function onAnimationFrame(now) {
     if (now >= grid.due - 4) {
         ++grid.tick;
         grid.due = now > grid.due + 4 * refreshMs ? now + refreshMs : grid.due + refreshMs;
+        grid.wokeAt = performance.now();
         for (const wake of grid.waiters.splice(0))
             wake(grid.tick);
     }
@@ -116,8 +118,11 @@ addEventListener('keydown', (event) => {
     let key = 0;
     // Letters by what the key types, so they follow the keyboard layout.
     const typed = event.key.length === 1 ? event.key.toLowerCase() : event.key;
-    if (typed === 'Escape')
+    if (typed === 'Escape') {
+        if (document.fullscreenElement)
+            return;           // the browser's own: it leaves full screen; the next one ends the show
         key = keyEscape;
+    }
     else if (typed === 'm')
         key = keyM;
     else if (typed === 'z')
@@ -395,6 +400,10 @@ const host = {
         if (presents.length && now - presents[presents.length - 1] > 2.5 * refreshMs)
             state.longGaps.push({ at: now, ms: now - presents[presents.length - 1], position: state.lastHeard?.position });
         presents.push(now);
+        if (grid.wokeAt && state.firstSceneAt) {   // the scenes, not the count-down steps
+            state.frameWork.push(now - grid.wokeAt);
+            grid.wokeAt = 0;
+        }
     },
     tick() { return grid.tick; },
     waitTick(after) {
@@ -418,8 +427,8 @@ const host = {
     music: liveMusic,
     offline: offlineMusic,
     capture(index, view, bytesPerPixel) {
-        const rgb = new Uint8Array(width * height * 3);
-        for (let i = 0, at = 0; i < width * height; ++i, at += bytesPerPixel) {
+        const rgb = new Uint8Array(800 * 600 * 3);   // the whole screen
+        for (let i = 0, at = 0; i < 800 * 600; ++i, at += bytesPerPixel) {
             rgb[3 * i] = view[at + 2];
             rgb[3 * i + 1] = view[at + 1];
             rgb[3 * i + 2] = view[at];

@@ -326,17 +326,20 @@ constexpr PatchDesc module2_patches[module2_sample_count] = {
         .output = {.length = 16384, .volume_routing = route({env2}), .cutoff_routing = route({env3}),
                    .resonance = 3.0f},
     },
-    // 4 "basstrg1.wav": triangle bass on G1, sustained for a loop of whole periods.
+    // 4 "basstrg1.wav": triangle bass on G3 (226 samples a period: the triangle
+    // turns on whole samples), above its highest note as module 1's sub bass,
+    // sustained for a loop of whole periods.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_triangle, .frequency = 49, .amplitude = 110}},
+        .oscillators = {{.enabled = 1, .waveform = wave_triangle, .frequency = 196, .amplitude = 110}},
         .envelopes = {{.enabled = 1, .attack = 2, .hold = 100}},
         .output = {.length = 8192, .volume_routing = route({env1})},
     },
-    // 5 "basssaw1_1.wav": saw bass on G1 with its octave, the filter plucked from
-    // 3 kHz down to 500 Hz and then held for the loop.
+    // 5 "basssaw1_1.wav": saw bass on G2 with its octave (rendered an octave above
+    // its lowest note), the filter plucked from 3 kHz down to 500 Hz and then held
+    // for the loop.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 49, .amplitude = 36},
-                        {.enabled = 1, .waveform = wave_saw, .frequency = 98, .amplitude = 18}},
+        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 98, .amplitude = 36},
+                        {.enabled = 1, .waveform = wave_saw, .frequency = 196, .amplitude = 18}},
         .envelopes = {{.enabled = 1, .attack = 1, .hold = 100},
                       {.enabled = 1, .decay = 25, .sustain_time = 100, .sustain_level = 12},
                       zero_level},
@@ -366,24 +369,24 @@ constexpr PatchDesc module2_patches[module2_sample_count] = {
         .filter_enabled = 1,
         .output = {.length = 16384, .volume_routing = route({env1}), .cutoff = 7000, .resonance = 1.0f},
     },
-    // 10 "strfiltc41_2.wav": filtered strings on C4, two saws (periods 169 and 168),
-    // dark low-pass, loop 28392.
+    // 10 "strfiltc41_2.wav": filtered strings, a saw on C5 (84 samples a period),
+    // rendered an octave above the chords they arpeggiate, dark low-pass.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 262, .amplitude = 35},
-                        {.enabled = 1, .waveform = wave_saw, .frequency = 264, .amplitude = 35}},
+        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 525, .amplitude = 70}},
         .envelopes = {{.enabled = 1, .attack = 12, .hold = 100}},
         .filter_enabled = 1,
-        .output = {.length = 32768, .volume_routing = route({env1}), .cutoff = 1100, .resonance = 1.5f},
+        .output = {.length = 32768, .volume_routing = route({env1}), .cutoff = 2200, .resonance = 1.5f},
     },
-    // 11 "strhi2_1.wav": bright strings on D5 and D4, saws with periods 75, 74 and
-    // 150, slow attack, loop 11100.
+    // 11 "strhi2_1.wav": bright strings on C6, a saw and a quieter square of 42
+    // samples a period: above every note they play, so the periods stay large (the
+    // oscillators count whole samples, so a detuned twin would land far off up
+    // here; the patterns' echo gives the chorus). Slow attack.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 588, .amplitude = 28},
-                        {.enabled = 1, .waveform = wave_saw, .frequency = 600, .amplitude = 28},
-                        {.enabled = 1, .waveform = wave_saw, .frequency = 294, .amplitude = 24}},
+        .oscillators = {{.enabled = 1, .waveform = wave_saw, .frequency = 1050, .amplitude = 48},
+                        {.enabled = 1, .waveform = wave_pulse, .frequency = 1100, .amplitude = 14}},
         .envelopes = {{.enabled = 1, .attack = 20, .hold = 100}},
         .filter_enabled = 1,
-        .output = {.length = 65536, .volume_routing = route({env1}), .cutoff = 8000, .resonance = 1.0f},
+        .output = {.length = 65536, .volume_routing = route({env1}), .cutoff = 6000, .resonance = 1.0f},
     },
     // 12 "snare16hz1.wav": snare whose body is a 16 Hz sine bent up by two
     // envelopes, from 258 Hz falling to 129 Hz, under white noise.
@@ -413,21 +416,25 @@ constexpr PatchDesc module2_patches[module2_sample_count] = {
         .filter_enabled = 1,
         .output = {.length = 8192, .volume = 124, .cutoff = 9500, .resonance = 1.1f},
     },
-    // 14 "resqr262hzpmlimit1_2.wav": resonant square at 262 Hz, its width swung by
-    // a 2 Hz sine, a resonant peak at 2 kHz, limited by drive.
+    // 14 "resqr262hzpmlimit1_2.wav": resonant square lead on C6: a square of two
+    // 21-sample halves (the 1100 Hz setting, as the pulse counts whole samples:
+    // 1050 Hz) over a saw of the same period, a resonant peak and a little drive.
+    // Equal halves keep its mean level at 0; a pulse whose width swings moves it,
+    // a low thump under every note. Rendered above every note it plays, so the
+    // periods stay large; the patterns' vibrato and slides give it motion.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 262, .amplitude = 50,
-                         .pulse_width_routing = route({osc2})},
-                        {.enabled = 1, .is_modulator = 1, .waveform = wave_sine, .frequency = 2, .amplitude = 80}},
+        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 1100, .amplitude = 34},
+                        {.enabled = 1, .waveform = wave_saw, .frequency = 1050, .amplitude = 22}},
         .envelopes = {{.enabled = 1, .attack = 3, .hold = 100, .attack_height = 86}},
         .filter_enabled = 1,
-        .output = {.length = 65536, .drive = 16, .volume = 108, .volume_routing = route({env1}), .cutoff = 2000,
-                   .resonance = 8.0f},
+        .output = {.length = 65536, .drive = 8, .volume = 108, .volume_routing = route({env1}), .cutoff = 5000,
+                   .resonance = 3.0f},
     },
-    // 15 "bassplsldblow1.wav": low pulse bass sliding down an octave onto G1, then
-    // held for the loop.
+    // 15 "bassplsldblow1.wav": low pulse bass sliding down an octave onto G3 (above
+    // its highest note; two halves of 113 samples, as the pulse counts whole
+    // samples), then held for the loop.
     {
-        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 49, .pitch_routing = route({env2, osc2}),
+        .oscillators = {{.enabled = 1, .waveform = wave_pulse, .frequency = 196, .pitch_routing = route({env2, osc2}),
                          .amplitude = 53},
                         neutral},
         .envelopes = {{.enabled = 1, .attack = 1, .hold = 100},

@@ -39,7 +39,7 @@ void set_render_target(RenderTarget& target);
 
 // ---------------------------------------------------------------- presenter
 
-inline std::uint8_t presentation_suppressed = 0;
+// presentation_suppressed, blend_enabled, halftone_enabled and screen_bpp: common/run_state.h.
 inline Pixel fade_colour = 0;                   // added (mode 1) or subtracted (mode 2) by present_frame
 
 inline std::uint8_t LumR[256], LumG[256], LumB[256];    // lum_r, lum_g, lum_b
@@ -65,7 +65,6 @@ inline std::uint8_t dissolve_threshold = 0;
 inline Pixel DissolveMap[frame_pixels];         // blue byte of each element is the pixel's dissolve key
 inline const Pixel BlackFrame[frame_pixels] = {};   // never written: the source of dissolves to black
 
-void build_dissolve_map();                     // precalculation: the second initialisation
 void crossfade_picture();
 void start_fade_ramp();
 void update_fade_ramp(std::int32_t rate_r, std::int32_t rate_g, std::int32_t rate_b);

@@ -6,11 +6,12 @@
 #include <tmmintrin.h>
 #endif
 
+#include "common/run_state.h"
 #include "common/simd.h"
-#include "data/halftone.h"
 #include "display/display.h"
-#include "display/packed.h"
-#include "shell/shell.h"
+#include "display/halftone.h"
+#include "common/pixels.h"
+#include "platform/platform.h"
 
 namespace mirelo {
 

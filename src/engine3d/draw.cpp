@@ -4,9 +4,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/run_state.h"
 #include "display/display.h"
 #include "engine3d/engine3d_local.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {

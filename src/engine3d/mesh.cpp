@@ -1,6 +1,7 @@
 // Mesh generators run while precalculating: point rotation, the welded octahedron
 // sphere, the cube grid, grid faces and the shared SphereObject.
 #include <cmath>
+#include <numbers>
 
 #include "engine3d/engine3d_local.h"
 
@@ -8,7 +9,7 @@ namespace mirelo {
 
 namespace {
 
-constexpr double angle_to_radians = 3.141592653589793 * 0.0078125;   // 1/256 turn; pi times 1/128
+constexpr double angle_to_radians = std::numbers::pi * 0.0078125;   // 1/256 turn; pi times 1/128
 
 constexpr FloatPoint Octahedron[24] = {
     {1, 0, 0},  {0, 0, 1}, {0, 1, 0},  {0, 1, 0},  {0, 0, 1},  {-1, 0, 0}, {-1, 0, 0}, {0, 0, 1},

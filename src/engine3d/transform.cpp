@@ -1,5 +1,6 @@
 // The per-frame integer transform and projection, view aiming and vertex normals.
 #include <cmath>
+#include <numbers>
 
 #include "engine3d/engine3d_local.h"
 
@@ -11,12 +12,12 @@ struct RotationFactors { std::int32_t ca, sa, cb, sb, cc, sc; };   // 16.16, abo
 
 std::int32_t cos_factor(float angle)
 {
-    return truncate_to_int(std::cos(angle * 3.141592653589793 * 0.0078125) * 65536.0);
+    return truncate_to_int(std::cos(angle * std::numbers::pi * 0.0078125) * 65536.0);
 }
 
 std::int32_t sin_factor(float angle)
 {
-    return truncate_to_int(std::sin(angle * 3.141592653589793 * 0.0078125) * 65536.0);
+    return truncate_to_int(std::sin(angle * std::numbers::pi * 0.0078125) * 65536.0);
 }
 
 // Y, then X, then Z, as rotate_point; products wrap in 32 bits (callers keep inputs

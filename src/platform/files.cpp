@@ -45,8 +45,15 @@ void png_quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 // Written under a temporary name in the same folder and renamed when complete, so
 // a file under the final name is always a whole picture.
 bool write_png_bgr(const char* path, int width, int height, const std::uint8_t* pixels,
-                   int stride, int bytes_per_pixel)
+                   int stride, int bytes_per_pixel, std::string* error_text)
 {
+    auto report = [&](const char* reason) {
+        std::string line = std::string("mirelo: cannot write ") + path + ": " + reason;
+        if (error_text)
+            *error_text = line;
+        else
+            std::fprintf(stderr, "%s\n", line.c_str());
+    };
     std::string final_path(path);
     std::size_t slash = final_path.rfind('/');
     std::string temporary = slash == std::string::npos ? "." + final_path + ".part"
@@ -55,7 +62,7 @@ bool write_png_bgr(const char* path, int width, int height, const std::uint8_t* 
     errno = 0;
     PngWrite out{std::fopen(temporary.c_str(), "wb"), 0};
     if (!out.file) {
-        std::fprintf(stderr, "mirelo: cannot write %s: %s\n", path, std::strerror(errno));
+        report(std::strerror(errno));
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
@@ -64,8 +71,7 @@ bool write_png_bgr(const char* path, int width, int height, const std::uint8_t* 
         png_destroy_write_struct(&png, &info);
         std::fclose(out.file);
         std::remove(temporary.c_str());
-        std::fprintf(stderr, "mirelo: cannot write %s: %s\n", path,
-                     out.error ? std::strerror(out.error) : "the picture could not be encoded");
+        report(out.error ? std::strerror(out.error) : "the picture could not be encoded");
         return false;
     }
     png_set_write_fn(png, &out, png_write_data, png_flush_data);
@@ -89,7 +95,7 @@ bool write_png_bgr(const char* path, int width, int height, const std::uint8_t* 
     if (!ok) {
         error = errno ? errno : error;
         std::remove(temporary.c_str());
-        std::fprintf(stderr, "mirelo: cannot write %s: %s\n", path, std::strerror(error));
+        report(std::strerror(error));
     }
     return ok;
 }
@@ -224,7 +230,8 @@ void make_wav_header(std::uint8_t* h, std::uint32_t data_bytes, bool streaming)
     put_u32(h + 40, streaming ? streaming_size : data_bytes);
 }
 
-bool write_all(int fd, const std::uint8_t* bytes, std::size_t count)
+// Adds what reached the file to *written, also when a later part fails.
+bool write_all(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t* written)
 {
     while (count > 0) {
         ssize_t done = ::write(fd, bytes, count);
@@ -237,6 +244,7 @@ bool write_all(int fd, const std::uint8_t* bytes, std::size_t count)
         }
         bytes += done;
         count -= std::size_t(done);
+        *written += std::uint64_t(done);
     }
     return true;
 }
@@ -259,30 +267,39 @@ bool WavStream::open(const char* path)
     seekable = lseek(fd, 0, SEEK_CUR) == 0;
     std::uint8_t header[44];
     make_wav_header(header, 0, !seekable);
-    if (!write_all(fd, header, sizeof header))
+    std::uint64_t header_bytes = 0;
+    if (!write_all(fd, header, sizeof header, &header_bytes))
         return fail("write");
     return true;
 }
 
 bool WavStream::flush()
 {
-    if (buffered && !write_all(fd, buffer, buffered))
-        return fail("write");
+    std::size_t count = buffered;
     buffered = 0;
+    if (count && !write_all(fd, buffer, count, &data_bytes))
+        return fail("write");
     return true;
 }
 
+// data_bytes counts what reached the file. After a failed write the file is cut
+// back to whole frames, so the header describes exactly what follows it.
 bool WavStream::update_header()
 {
     bytes_at_last_header = data_bytes;
     if (!seekable)
         return true;
+    if (data_bytes % 4) {
+        data_bytes -= data_bytes % 4;
+        if (ftruncate(fd, off_t(44 + data_bytes)) != 0)
+            return false;
+    }
     // Past 4 GiB the sizes stop growing: the header still reads, the tail is extra.
     std::uint32_t size = std::uint32_t(std::min<std::uint64_t>(data_bytes, 0xFFFFFFFFu - 36));
     std::uint8_t header[44];
     make_wav_header(header, size, false);
     if (pwrite(fd, header + 4, 4, 4) != 4 || pwrite(fd, header + 40, 4, 40) != 4)
-        return fail("write");
+        return broken ? false : fail("write");
     return true;
 }
 
@@ -297,9 +314,12 @@ bool WavStream::write(const float* lr, int frames)
         buffer[buffered++] = std::uint8_t(v);   // little-endian whatever the host
         buffer[buffered++] = std::uint8_t(v >> 8);
     }
-    data_bytes += std::uint64_t(frames) * 4;
-    if (data_bytes - bytes_at_last_header >= header_every_bytes)
-        return flush() && update_header();
+    pending_bytes += std::uint64_t(frames) * 4;
+    if (pending_bytes - bytes_at_last_header >= header_every_bytes) {
+        bool ok = flush();
+        update_header();
+        return ok;
+    }
     return true;
 }
 
@@ -307,7 +327,9 @@ bool WavStream::finish()
 {
     if (fd < 0)
         return !broken;
-    bool ok = !broken && flush() && update_header();
+    bool ok = !broken && flush();
+    update_header();   // also after a failure: the header then matches what is there
+    ok = ok && !broken;
     if (::close(fd) != 0 && ok)
         ok = fail("finish");
     fd = -1;

@@ -4,14 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace mirelo {
 
 // A picture of width x height pixels whose bytes are B, G, R (bytes_per_pixel 3)
 // or B, G, R, X (4, X ignored), rows stride bytes apart, as an 8-bit RGB PNG.
-// zlib level 1: captures write hundreds of frames. False with the reason on stderr.
+// zlib level 1: captures write hundreds of frames. Written under a temporary name
+// and renamed when whole. False with the reason on stderr, or in *error instead
+// when error is given.
 bool write_png_bgr(const char* path, int width, int height, const std::uint8_t* pixels,
-                   int stride, int bytes_per_pixel);
+                   int stride, int bytes_per_pixel, std::string* error = nullptr);
 
 // 16-bit PCM WAV of frames * channels interleaved values. False with the reason on stderr.
 bool write_wav16(const char* path, const std::int16_t* values, long frames, int channels, int rate);
@@ -45,7 +48,9 @@ private:
     const char* name = nullptr;
     int fd = -1;
     bool seekable = false, broken = false;
-    std::uint64_t data_bytes = 0, bytes_at_last_header = 0;
+    std::uint64_t data_bytes = 0;      // reached the file
+    std::uint64_t pending_bytes = 0;   // handed to write, buffered or not
+    std::uint64_t bytes_at_last_header = 0;
     std::uint8_t buffer[1 << 16];
     std::size_t buffered = 0;
 };

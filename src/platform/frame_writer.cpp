@@ -51,11 +51,12 @@ void FrameWriter::work()
         char name[32];
         std::snprintf(name, sizeof name, "/%06ld.png", job.index);
         std::string path = folder + name;
+        std::string error;
         bool ok = has_failed() || write_png_bgr(path.c_str(), screen_width, screen_height, job.pixels.data(),
-                                                job.pitch, job.bytes_per_pixel);
+                                                job.pitch, job.bytes_per_pixel, &error);
         held.lock();
-        if (!ok)
-            failed = true;
+        if (!ok && !failed.exchange(true))   // the first failure speaks for all
+            std::fprintf(stderr, "%s\n", error.c_str());
         spare.push_back(std::move(job.pixels));
     }
 }

@@ -23,6 +23,7 @@
 #include "platform/platform_local.h"
 #include "platform/simulated_show.h"
 #include "platform/text.h"
+#include "platform/video_writer.h"
 
 namespace mirelo {
 
@@ -78,8 +79,8 @@ private:
     void write_armed_captures();
     void close_stretch(bool natural_end);
     void report_progress(bool last);
-    bool writes_pictures() const { return frames_on; }
-    bool writes_anything() const { return frames_on || wav.is_open(); }
+    bool writes_pictures() const { return frames_on || video.is_open(); }
+    bool writes_anything() const { return writes_pictures() || wav.is_open(); }
     int bytes_per_pixel() const { return bpp ? bpp / 8 : 4; }
 
     PlatformOptions options;
@@ -110,6 +111,7 @@ private:
     FrameWriter frames;
     bool frames_on = false;
     WavStream wav;
+    VideoWriter video;
     bool failed = false;
 
     bool progress_on = false, progress_tty = false;
@@ -139,6 +141,14 @@ bool HeadlessBackend::start()
     }
     if (options.audio_path && !wav.open(options.audio_path))
         return false;
+    if (options.video_path) {
+        VideoFormat format;
+        format.size = options.video_screen ? VideoSize::screen : VideoSize::picture;
+        format.scale = options.video_scale;
+        format.fps = show.fps();
+        if (!video.open(options.video_path, format))
+            return false;
+    }
     progress_on = writes_anything() && !options.quiet;
     progress_tty = isatty(STDERR_FILENO);
     wall_start = last_report = std::chrono::steady_clock::now();
@@ -157,17 +167,23 @@ void HeadlessBackend::frame_boundary(long n)
         return;
     if (frames_on)
         frames.submit(frames_out, screen.data(), screen_width * bytes_per_pixel(), bytes_per_pixel());
+    if (video.is_open() && !video.frame(screen.data(), screen_width * bytes_per_pixel(), bytes_per_pixel()))
+        failed = true;
     ++frames_out;
 }
 
 void HeadlessBackend::audio(const float* lr, int count, std::int64_t first)
 {
-    if (!started || failed || !wav.is_open())
+    if (!started || failed || (!wav.is_open() && !video.is_open()))
         return;
     std::int64_t from = std::max(first, first_audio), to = first + count;
     if (ended)
         to = std::min(to, end_audio);
-    if (from < to && !wav.write(lr + 2 * (from - first), int(to - from)))
+    if (from >= to)
+        return;
+    if (wav.is_open() && !wav.write(lr + 2 * (from - first), int(to - from)))
+        failed = true;
+    if (video.is_open() && !video.audio(lr + 2 * (from - first), int(to - from)))
         failed = true;
 }
 
@@ -253,7 +269,7 @@ void HeadlessBackend::report_progress(bool last)
     total_s -= double(progress_start) / double(show.units_per_second());
     const double percent = last ? 100.0 : total_s > 0 ? std::clamp(100.0 * done_s / total_s, 0.0, 99.0) : 0.0;
     const double speed = elapsed > 0 ? done_s / elapsed : 0.0;
-    const double left = speed > 0 && total_s > done_s ? (total_s - done_s) / speed : 0.0;
+    const double left = !last && speed > 0 && total_s > done_s ? (total_s - done_s) / speed : 0.0;
     char line[160];
     std::snprintf(line, sizeof line, "mirelo: %s%3.0f%% of the show, %ld frames, %.1fx real time, %d:%02d left",
                   started ? "" : "fast-forward ", percent, frames_out, speed, int(left) / 60, int(left) % 60);
@@ -410,6 +426,8 @@ void HeadlessBackend::stop()
         failed = true;
     frames_on = false;
     if (wav.is_open() && !wav.finish())
+        failed = true;
+    if (video.is_open() && !video.finish())
         failed = true;
     if (progress_on && started)
         report_progress(true);

@@ -41,6 +41,9 @@ struct PlatformOptions {
     int fps = 60;                // presented frames per second; 0 = unpaced (SDL only)
     const char* frames_dir = nullptr;   // headless: DIR/000000.png ... at every 1/fps boundary
     const char* audio_path = nullptr;   // headless: the music as heard, 16-bit stereo WAV
+    const char* video_path = nullptr;   // headless: pictures and sound as one .mp4 or .mkv
+    bool video_screen = false;          // the 800 x 600 screen, not the scaled picture
+    int video_scale = 3;                // the 640 x 400 picture times this (1..8)
     ScriptedPress presses[max_scripted_presses] = {};
     int press_count = 0;
     Capture captures[max_captures] = {};
@@ -53,7 +56,15 @@ struct PlatformOptions {
     bool overwrite = false;             // --frames may replace the frames already in its folder
     bool quiet = false;                 // no progress line on stderr
     double expected_seconds = 0;        // the whole show's simulated length, for the progress line
+    // The window player (SDL only).
+    int scale = 0;                      // --scale N: the window's whole factor; 0 = the largest that fits
+    bool show_whole_screen = false;     // --screen: the 800 x 600 screen fitted, not the picture area scaled
+    const char* audio_device = nullptr; // --audio-device NAME; nullptr = the system's default
+    bool stats = false;                 // --stats: presents and late intervals on stderr at exit
 };
+
+// True when a --video name ends in an extension videos are made in (.mp4, .mkv).
+bool video_container_known(const char* path);
 
 // Chooses and starts the backend. False, with the reason on stderr, when an
 // output file or folder cannot be written; nothing of the core has run then.
@@ -66,6 +77,12 @@ bool platform_output_failed();
 // The signal (SIGINT, SIGTERM, SIGHUP) that cut a headless run short through the
 // Escape path, or 0. The program then exits 128 + the signal.
 int platform_interrupting_signal();
+// --list-audio-devices: SDL's output devices on stdout, one name a line; false with
+// the reason on stderr when audio cannot start.
+bool list_audio_devices();
+// The largest whole factor at which a window of the shown part fits the desktop, to
+// check --scale before anything starts; 0 when there is no display to ask.
+int largest_window_scale(bool show_whole_screen);
 
 // ---------------------------------------------------------------- window and start-up
 

@@ -61,14 +61,8 @@ bool platform_start(const PlatformOptions& options)
         running = backend.release();
         catch_signals();
     } else {
-        if (options.frames_dir || options.audio_path || options.capture_count > 0) {
-            std::fputs("mirelo: --frames, --audio and captures need --headless\n", stderr);
-            return false;
-        }
-        // The window player does not fast-forward yet (SimulatedShow is the piece it
-        // will run on up to --from); until then the marks are refused, not ignored.
-        if (options.from.kind != ShowMark::none || options.to.kind != ShowMark::none) {
-            std::fputs("mirelo: --from and --to need --headless\n", stderr);
+        if (options.frames_dir || options.audio_path || options.video_path || options.capture_count > 0) {
+            std::fputs("mirelo: --frames, --audio, --video and captures need --headless\n", stderr);
             return false;
         }
         running = make_sdl_backend(options).release();

@@ -1,20 +1,30 @@
-// The interactive backend: an SDL window (desktop full screen or a resizable
-// 800 x 600 one) showing the 800 x 600 screen letterboxed, keys and closes as
-// messages, frames paced to --fps, the music heard through SDL audio.
+// The interactive backend: an SDL window (desktop full screen or a resizable one)
+// showing the 640 x 400 picture at the largest whole factor that fits (or the whole
+// 800 x 600 screen fitted, with --screen), keys and closes as messages, frames paced
+// to --fps, the music heard through SDL audio; beyond the original's keys, full
+// screen, pause, screenshot and a key help of its own.
 #include <SDL.h>
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cpu.h"
+#include "platform/desktop.h"
+#include "platform/files.h"
 #include "platform/platform_local.h"
 #include "platform/sdl_music.h"
+#include "platform/sdl_overlay.h"
+#include "platform/simulated_show.h"
 #include "platform/text.h"
 
 namespace mirelo {
@@ -22,6 +32,7 @@ namespace mirelo {
 namespace {
 
 constexpr int vertical_blank_rate = 60;   // the rate the original's display ran at
+constexpr Uint32 message_box_wait_ms = 10000;   // then the program ends without an answer
 
 // Tick n of a grid of rate ticks a second starts at the first nanosecond t with
 // t * rate >= n * 10^9, so the grid never drifts from whole seconds.
@@ -37,7 +48,12 @@ std::int64_t monotonic_ns()
 
 class SdlBackend final : public StoppableBackend {
 public:
-    explicit SdlBackend(const PlatformOptions& o) : options(o) {}
+    explicit SdlBackend(const PlatformOptions& o) : options(o)
+    {
+        music.choose_device(o.audio_device);
+        if (o.from.kind != ShowMark::none)
+            rehearsal = std::make_unique<SimulatedShow>(o.fps > 0 ? o.fps : refresh_rate);
+    }
     ~SdlBackend() override { stop(); }
     void stop() override;
 
@@ -61,21 +77,32 @@ public:
     void display_measure_text(const char* text, int length, int* width, int* height) override;
     void display_draw_text(int x, int y, const char* text, int length, std::uint8_t grey) override;
 
-    std::uint32_t clock_ticks_ms() override { return SDL_GetTicks(); }
+    std::uint32_t clock_ticks_ms() override;
     int clock_utc_seconds() override;
 
-    void music_init() override { music.init(); }
-    void music_set_volume(int volume) override { music.set_volume(volume); }
-    void music_load(const std::uint8_t* image, std::size_t size) override { music.load(image, size); }
-    void music_start() override { music.start(); }
-    void music_play() override { music.play(); }
-    std::uint32_t music_position_raw() override { return music.position(); }
-    void music_free() override { music.free(); }
+    // Up to --from the show runs on the simulated clock with its music rendered
+    // unheard (rehearsal); from there on the music is live.
+    // Every call the headless backend tells its show about is told here too, so the
+    // rehearsal reaches --from exactly as a headless run does.
+    void music_init() override { rehearsal ? rehearsal->other_call(), rehearsal->music_init() : music.init(); }
+    void music_set_volume(int volume) override;
+    void music_load(const std::uint8_t* image, std::size_t size) override;
+    void music_start() override { rehearsal ? rehearsal->other_call() : music.start(); }
+    void music_play() override { rehearsal ? rehearsal->other_call(), rehearsal->music_play() : music.play(); }
+    std::uint32_t music_position_raw() override;
+    void music_free() override { rehearsal ? rehearsal->other_call(), rehearsal->music_free() : music.free(); }
 
 private:
     void pump_events();
     void translate(const SDL_Event& e);
-    void show_screen();                 // uploads the buffer and presents it
+    void show_screen();                 // uploads the shown part of the buffer and presents it
+    void set_paused(bool pause);
+    void toggle_full_screen();
+    void write_screenshot();
+    void window_size_for(int factor, int* width, int* height) const;
+    bool mark_passed(const ShowMark& mark, std::uint32_t raw);
+    void check_marks(std::uint32_t raw);
+    void go_live();
     std::int64_t now_ns() const;
     void wait_until(std::int64_t due_ns);
     void pace_present();
@@ -87,11 +114,31 @@ private:
     std::string display_error;          // why the display could not be set up
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    SDL_Texture* texture = nullptr;     // the shown part only: the picture area, or all with --screen
+    ViewRect shown = picture_area;
     bool vsync = false;                 // presenting waits for the display, which runs at --fps
     int bpp = 0;
     std::vector<std::uint8_t> screen;
     bool repaint = false;
+    bool full_screen = false;
+
+    bool paused = false;
+    // The tick clock counts nanoseconds from ticks_origin (moved on by every pause and
+    // by the jump to --from), so it can continue from a simulated reading exactly.
+    std::int64_t ticks_origin = 0;
+    std::int64_t pause_began_ns = 0;
+
+    SDL_Texture* key_help = nullptr;    // made on first use, for the output height it was made for
+    int key_help_height = 0;
+    bool key_help_shown = false;
+
+    PresentStats stats;
+
+    std::unique_ptr<SimulatedShow> rehearsal;   // until --from is reached
+    int modules_loaded = 0;
+    bool end_mark_reached = false;
+    bool pause_at_first_picture = false;
+    bool rehearsal_blacked = false;
 
     std::deque<WindowMessage> queue;
 
@@ -107,7 +154,7 @@ private:
 
 void SdlBackend::window_create()
 {
-    clock_origin = monotonic_ns();
+    clock_origin = ticks_origin = monotonic_ns();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");   // keeps the line structure crisp
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         display_error = SDL_GetError();
@@ -124,9 +171,13 @@ void SdlBackend::window_create()
         return;
     }
     video = true;
+    shown = options.show_whole_screen ? whole_screen : picture_area;
+    full_screen = !options.windowed;
     if (options.windowed) {
-        window = SDL_CreateWindow("Mirelo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width,
-                                  screen_height, SDL_WINDOW_RESIZABLE);
+        int w, h;
+        window_size_for(options.scale, &w, &h);
+        window = SDL_CreateWindow("Mirelo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                  SDL_WINDOW_RESIZABLE);
     } else {
         // Created at the desktop's size at 0,0: without a window manager a
         // full-screen request alone leaves the X window at its created size.
@@ -138,7 +189,48 @@ void SdlBackend::window_create()
     }
     if (!window)
         display_error = SDL_GetError();
-    SDL_ShowCursor(SDL_DISABLE);
+    SDL_ShowCursor(full_screen ? SDL_DISABLE : SDL_ENABLE);   // a window shows the cursor, as desktops do
+}
+
+// A window of the shown part at factor (0: the largest that leaves a tenth of the
+// desktop free, at least 1).
+void SdlBackend::window_size_for(int factor, int* width, int* height) const
+{
+    if (factor <= 0) {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+            usable = {0, 0, shown.w, shown.h};
+        factor = std::max(1, largest_factor(usable.w * 9 / 10, usable.h * 9 / 10, options.show_whole_screen));
+    }
+    *width = factor * shown.w;
+    *height = factor * shown.h;
+}
+
+void SdlBackend::toggle_full_screen()
+{
+    if (!window)
+        return;
+    full_screen = !full_screen;
+    if (full_screen) {
+        // As at start: at the desktop's size first, for a desktop without a window manager.
+        SDL_DisplayMode desktop{};
+        int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+        if (SDL_GetDesktopDisplayMode(display, &desktop) == 0) {
+            SDL_SetWindowPosition(window, 0, 0);
+            SDL_SetWindowSize(window, desktop.w, desktop.h);
+        }
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowResizable(window, SDL_TRUE);
+        int w, h;
+        window_size_for(options.scale, &w, &h);
+        SDL_SetWindowSize(window, w, h);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    SDL_ShowCursor(full_screen ? SDL_DISABLE : SDL_ENABLE);
+    repaint = true;
 }
 
 void SdlBackend::window_destroy()
@@ -154,10 +246,27 @@ void SdlBackend::show_message_box(const char* text)
     std::fprintf(stderr, "mirelo: %s\n", text);
     if (!display_error.empty())
         std::fprintf(stderr, "mirelo: %s\n", display_error.c_str());
-    if (no_display)
+    if (no_display) {
         std::fputs("mirelo: no screen to show the demo on; --headless renders it without one\n", stderr);
-    else if (video)
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, window);
+        return;
+    }
+    if (!window)
+        return;   // a box could not appear either
+    // The box waits for a click that may never come (a display the program cannot use
+    // may show it nowhere), so it waits on a thread of its own; after the time-out, or
+    // when a signal asks the program to end, the program goes on to exit without it.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    std::string message = text;
+    std::thread([answered, message] {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Mirelo", message.c_str(), nullptr);
+        answered->store(true);
+    }).detach();
+    for (Uint32 start = SDL_GetTicks(); !answered->load() && SDL_GetTicks() - start < message_box_wait_ms;) {
+        SDL_Event e;
+        if (SDL_PollEvent(&e) && e.type == SDL_QUIT)
+            break;
+        SDL_Delay(20);
+    }
 }
 
 // ---------------------------------------------------------------- messages
@@ -177,10 +286,35 @@ void SdlBackend::translate(const SDL_Event& e)
     default:
         return;
     }
-    // Every key-down counts, auto-repeats included, as the keyboard sends them.
-    // Letters by keycode, so that they follow the keyboard layout.
+    // Every key-down of the original's keys counts, auto-repeats included, as the
+    // keyboard sends them; the player's own keys act once per press. Letters by
+    // keycode, so that they follow the keyboard layout.
     SDL_Keycode sym = e.key.keysym.sym;
     Uint16 mod = e.key.keysym.mod;
+    bool first_press = !e.key.repeat;
+    if (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT))) {
+        if (first_press)
+            toggle_full_screen();
+        return;
+    }
+    if (sym == SDLK_SPACE || sym == SDLK_p) {
+        // Before --from nothing is shown yet: the pause waits for the first picture.
+        if (first_press && rehearsal)
+            pause_at_first_picture = !pause_at_first_picture;
+        else if (first_press)
+            set_paused(!paused);
+        return;
+    }
+    if (sym == SDLK_F12) {
+        if (first_press)
+            write_screenshot();
+        return;
+    }
+    if (sym == SDLK_F1 || sym == SDLK_h) {
+        if (first_press)
+            key_help_shown = !key_help_shown, repaint = true;
+        return;
+    }
     int key = 0;
     if (sym == SDLK_ESCAPE)
         key = key_escape;
@@ -194,9 +328,12 @@ void SdlBackend::translate(const SDL_Event& e)
         key = key_pad_minus;
     else if (sym == SDLK_F4 && (mod & KMOD_ALT)) {
         // A window manager turns Alt+F4 into a close; without one it arrives as a key.
+        set_paused(false);
         queue.push_back({message_close, 0, 0});
         return;
     }
+    if (key == key_escape)
+        set_paused(false);   // Escape ends the show at once, paused or not
     if (key)
         queue.push_back({message_key_down, key, std::uint32_t(key)});
 }
@@ -208,10 +345,53 @@ void SdlBackend::pump_events()
     SDL_Event e;
     while (SDL_PollEvent(&e))
         translate(e);
+    // Paused, the core waits here, wherever it presents or reads the keys: the
+    // picture and the help stay up, the clock and the music stand still.
+    while (paused) {
+        if (SDL_WaitEventTimeout(&e, 100))
+            translate(e);
+        if (repaint)
+            show_screen();
+    }
+}
+
+void SdlBackend::set_paused(bool pause)
+{
+    if (pause == paused)
+        return;
+    paused = pause;
+    music.pause(pause);
+    if (pause) {
+        pause_began_ns = monotonic_ns();
+        return;
+    }
+    ticks_origin += monotonic_ns() - pause_began_ns;
+    clock_origin += monotonic_ns() - pause_began_ns;   // the refresh grid skips the pause too
+    presented = false;
+    stats.skip_gap();
+}
+
+// F12: the screen as the demo made it (without the key help), next to the others.
+void SdlBackend::write_screenshot()
+{
+    if (screen.empty() || rehearsal)
+        return;   // before --from nothing is on the screen
+    char path[1024];
+    if (!screenshot_path(path, sizeof path, std::getenv("XDG_PICTURES_DIR"), std::time(nullptr))) {
+        std::fputs("mirelo: no free screenshot name\n", stderr);
+        return;
+    }
+    if (write_png_bgr(path, screen_width, screen_height, screen.data(), screen_width * bytes_per_pixel(),
+                      bytes_per_pixel())) {
+        std::printf("mirelo: screenshot %s\n", path);
+        std::fflush(stdout);
+    }
 }
 
 bool SdlBackend::message_waiting()
 {
+    if (rehearsal)
+        rehearsal->other_call();
     pump_events();
     if (repaint)
         show_screen();
@@ -220,6 +400,8 @@ bool SdlBackend::message_waiting()
 
 bool SdlBackend::message_take(WindowMessage* message)
 {
+    if (rehearsal)
+        rehearsal->other_call();
     // Like the window system's own queue, taking from an empty one waits.
     while (queue.empty() && video) {
         SDL_Event e;
@@ -266,7 +448,6 @@ bool SdlBackend::display_open()
     }
     SDL_RendererInfo info{};
     vsync = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) && matching;
-    SDL_RenderSetLogicalSize(renderer, screen_width, screen_height);   // letterboxed, black bars
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
@@ -286,7 +467,7 @@ bool SdlBackend::display_create_surface()
     if (!renderer || !bpp)
         return false;
     Uint32 format = bpp == 24 ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_XRGB8888;   // bytes B, G, R (, X)
-    texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height);
+    texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, shown.w, shown.h);
     if (!texture) {
         display_error = SDL_GetError();
         return false;
@@ -299,6 +480,9 @@ bool SdlBackend::display_create_surface()
 
 void SdlBackend::display_close()
 {
+    if (key_help)
+        SDL_DestroyTexture(key_help);
+    key_help = nullptr;
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)
@@ -309,8 +493,12 @@ void SdlBackend::display_close()
 
 LockResult SdlBackend::display_lock(ScreenLock* lock)
 {
+    if (rehearsal)
+        rehearsal->other_call();
     if (!texture)
         return LockResult::failed;
+    if (rehearsal)
+        rehearsal->before_present();   // where the headless backend waits for the refresh
     lock->pixels = screen.data();
     lock->pitch = screen_width * bytes_per_pixel();
     lock->height = screen_height;
@@ -320,13 +508,34 @@ LockResult SdlBackend::display_lock(ScreenLock* lock)
 void SdlBackend::show_screen()
 {
     repaint = false;
-    if (!texture)
-        return;
-    SDL_UpdateTexture(texture, nullptr, screen.data(), screen_width * bytes_per_pixel());
+    if (!texture || (rehearsal && rehearsal_blacked))
+        return;   // the screen stays black from the count-down's end to --from
+    // Only the part shown goes up: outside the picture area the screen stays black.
+    const int pitch = screen_width * bytes_per_pixel();
+    SDL_UpdateTexture(texture, nullptr, screen.data() + std::size_t(shown.y) * pitch + std::size_t(shown.x) * bytes_per_pixel(),
+                      pitch);
+    int output_w = 0, output_h = 0;
+    SDL_GetRendererOutputSize(renderer, &output_w, &output_h);
+    View view = fit_view(output_w, output_h, options.show_whole_screen);
+    SDL_Rect target{view.target.x, view.target.y, view.target.w, view.target.h};
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderCopy(renderer, texture, nullptr, &target);
+    if (key_help_shown) {
+        if (key_help && key_help_height != output_h)
+            SDL_DestroyTexture(key_help), key_help = nullptr;
+        if (!key_help && key_help_height != output_h) {
+            key_help = make_key_overlay(renderer, output_h);
+            key_help_height = output_h;
+        }
+        if (key_help) {
+            SDL_Rect place = key_overlay_place(key_help, output_h);
+            SDL_RenderCopy(renderer, key_help, nullptr, &place);
+        }
+    }
     SDL_RenderPresent(renderer);
+    if (options.stats)
+        stats.add(std::uint64_t(monotonic_ns() / 1000));
 }
 
 std::int64_t SdlBackend::now_ns() const
@@ -369,8 +578,25 @@ void SdlBackend::pace_present()
 void SdlBackend::display_unlock()
 {
     pump_events();
+    if (rehearsal) {   // nothing shown before --from; display_lock waited for the refresh
+        if (!rehearsal_blacked) {   // the count-down goes, a black screen waits for the mark
+            rehearsal_blacked = true;
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            SDL_RenderPresent(renderer);
+        }
+        rehearsal->after_present();
+        check_marks(position_nothing);
+        return;
+    }
     pace_present();
     show_screen();
+    if (pause_at_first_picture) {
+        pause_at_first_picture = false;
+        set_paused(true);
+        pump_events();
+    }
+    check_marks(position_nothing);
 }
 
 // The next tick of a 60 Hz grid, whatever --fps says; nothing is shown, as on the
@@ -378,7 +604,83 @@ void SdlBackend::display_unlock()
 void SdlBackend::display_wait_vertical_blank()
 {
     pump_events();
+    if (rehearsal) {
+        rehearsal->wait_vertical_blank();
+        check_marks(position_nothing);
+        return;
+    }
     wait_until(grid_time(grid_tick(now_ns(), vertical_blank_rate) + 1, vertical_blank_rate));
+    check_marks(position_nothing);
+}
+
+std::uint32_t SdlBackend::clock_ticks_ms()
+{
+    if (rehearsal)
+        return rehearsal->ticks_ms();
+    return std::uint32_t((monotonic_ns() - ticks_origin) / 1000000);   // wraps as the system's tick count does
+}
+
+void SdlBackend::music_set_volume(int volume)
+{
+    if (rehearsal)
+        rehearsal->other_call(), rehearsal->music_set_volume(volume);
+    music.set_volume(volume);
+}
+
+void SdlBackend::music_load(const std::uint8_t* image, std::size_t size)
+{
+    ++modules_loaded;
+    if (rehearsal)
+        rehearsal->other_call();
+    rehearsal ? rehearsal->music_load(image, size) : music.load(image, size);
+}
+
+std::uint32_t SdlBackend::music_position_raw()
+{
+    std::uint32_t raw = rehearsal ? rehearsal->music_position_read() : music.position();
+    check_marks(raw);
+    return raw;
+}
+
+// A music mark is passed when its module plays at or after its position; a seconds
+// mark when the show's clock (the count-down included, pauses not) reaches it.
+bool SdlBackend::mark_passed(const ShowMark& mark, std::uint32_t raw)
+{
+    if (mark.kind == ShowMark::seconds)
+        return clock_ticks_ms() >= std::uint32_t(mark.at_seconds * 1000.0);
+    if (mark.kind != ShowMark::music || raw == position_nothing || modules_loaded != mark.module)
+        return false;
+    return int(raw & 0xFF) * 256 + int((raw >> 16) & 0xFF) >= mark.position;
+}
+
+void SdlBackend::check_marks(std::uint32_t raw)
+{
+    if (rehearsal && mark_passed(options.from, raw))
+        go_live();
+    if (!rehearsal && !end_mark_reached && mark_passed(options.to, raw)) {
+        end_mark_reached = true;   // ends as Escape does, with status 0
+        queue.push_back({message_key_down, key_escape, std::uint32_t(key_escape)});
+    }
+}
+
+// --from is reached: the clocks go on from the rehearsal's, the music from its module.
+void SdlBackend::go_live()
+{
+    bool playing = rehearsal->music_playing();
+    int volume = rehearsal->music_volume();
+    ModulePlayer running = rehearsal->take_music();
+    // Opening the sound device takes a while; the clocks are joined up after it, so
+    // the first live frame sees the time the rehearsal stopped at.
+    music.init();
+    music.set_volume(volume);
+    if (playing)
+        music.take_over(std::move(running));
+    std::int64_t simulated_ns = std::int64_t(double(rehearsal->now()) * 1e9 / double(rehearsal->units_per_second()));
+    ticks_origin = monotonic_ns() - simulated_ns;
+    clock_origin = ticks_origin;        // the refresh grid keeps its phase too
+    presented = false;
+    stats.skip_gap();
+    rehearsal.reset();
 }
 
 void SdlBackend::display_measure_text(const char* text, int length, int* width, int* height)
@@ -393,6 +695,8 @@ void SdlBackend::display_draw_text(int x, int y, const char* text, int length, s
     text_draw(screen.data(), screen_width * bytes_per_pixel(), bytes_per_pixel(), screen_width, screen_height, x, y,
               text, length, grey);
     show_screen();
+    if (rehearsal)
+        rehearsal->count_down_step();   // a step is a frame of the simulated clock, as headless
 }
 
 int SdlBackend::clock_utc_seconds()
@@ -408,6 +712,9 @@ void SdlBackend::stop()
     if (stopped)
         return;
     stopped = true;
+    if (options.stats)
+        std::fprintf(stderr, "mirelo: %ld presents, %ld intervals over %.0f ms, worst %.1f ms\n", stats.presents,
+                     stats.late, PresentStats::late_ms, stats.worst_ms);
     music.free();
     text_close();
     window_destroy();

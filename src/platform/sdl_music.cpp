@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/platform.h"
+
 namespace mirelo {
 
 namespace {
@@ -55,7 +57,7 @@ bool start_audio()
 
 } // namespace
 
-bool print_audio_devices()
+bool list_audio_devices()
 {
     if (!start_audio()) {
         std::fprintf(stderr, "mirelo: no audio: %s\n", SDL_GetError());
@@ -141,7 +143,20 @@ void LiveMusic::play()
         SDL_UnlockAudioDevice(device);
     playing = true;
     play_started = std::chrono::steady_clock::now();
-    sink_frames = first_frame;
+    sink_frames = sink_first_frame = first_frame;
+}
+
+void LiveMusic::take_over(ModulePlayer&& running)
+{
+    if (!initialised)
+        return;
+    if (device)
+        SDL_LockAudioDevice(device);
+    callback_playing = false;
+    player = std::move(running);
+    if (device)
+        SDL_UnlockAudioDevice(device);
+    play();
 }
 
 void LiveMusic::pause(bool pause)
@@ -192,7 +207,7 @@ std::uint32_t LiveMusic::position()
 std::uint32_t LiveMusic::silent_sink_position()
 {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - play_started).count();
-    std::int64_t due = std::llround(seconds * music_rate) - sink_frames;
+    std::int64_t due = sink_first_frame + std::llround(seconds * music_rate) - sink_frames;
     scratch.resize(2 * 4096);
     while (due > 0) {
         int count = int(std::min<std::int64_t>(due, 4096));

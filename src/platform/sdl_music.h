@@ -14,10 +14,6 @@
 
 namespace mirelo {
 
-// Prints the output devices SDL's audio driver offers, one name a line, for
-// --list-audio-devices; false with the reason on stderr when audio cannot start.
-bool print_audio_devices();
-
 class LiveMusic {
 public:
     ~LiveMusic() { free(); }
@@ -32,6 +28,9 @@ public:
     void load(const std::uint8_t* image, std::size_t size);
     void start();
     void play();
+    // Plays on from a module that was rendered up to now elsewhere (the show run
+    // unheard up to --from): position, effects and all, as if it had been heard.
+    void take_over(ModulePlayer&& running);
     std::uint32_t position();
     void free();                      // also when nothing is initialised
 
@@ -72,7 +71,8 @@ private:
     std::uint32_t paused_position = 0;   // what position() reports while paused
     std::int64_t paused_heard_frame = 0;
     std::chrono::steady_clock::time_point paused_at;
-    std::int64_t sink_frames = 0;
+    std::int64_t sink_frames = 0;       // rendered by the silent sink, counted from the module's start
+    std::int64_t sink_first_frame = 0;  // where the silent sink's clock started
     std::vector<float> scratch;
 };
 

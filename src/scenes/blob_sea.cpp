@@ -2,21 +2,24 @@
 // inside an additive shell, among eight swelling barrels between two rippling water
 // planes that fade into the sky with distance. Cross-fades in from the bouncing
 // balls and dissolves to black.
+#include "scenes/blob_sea.h"
+
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
+#include "common/run_state.h"
 #include "data/blob_sea_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int sea_side = 16, sea_vertex_count = 2 * sea_side * sea_side;            // 512
 constexpr int column_count = 8, column_rings = 4, column_points = 9;
@@ -33,7 +36,7 @@ constexpr int sea_scene_face_count = first_shell_face + blob_count * sphere_face
 
 constexpr int crossfade_end = music_position_of(14, 0);
 constexpr int dissolve_after = music_position_of(15, 95);
-constexpr int blob_sea_end = music_position_of(15, 127);
+constexpr int blob_sea_end = blob_sea_cue.end;
 
 constexpr double wave_rate = 0.14285715;    // a seventh, as a single: one ripple every 28 SceneTime units
 

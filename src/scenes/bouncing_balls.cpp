@@ -2,20 +2,23 @@
 // other about inside a closed room. A coloured light inside each ball glows through
 // its openings and tints the walls by distance. The camera first cuts between fixed
 // corners with a white flash at each cut, then circles the room on the balls' centre.
-#include <cmath>
+#include "scenes/bouncing_balls.h"
 
+#include <cmath>
+#include <numbers>
+
+#include "common/run_state.h"
 #include "data/bouncing_balls_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int room_vertex_count = 294;                           // build_cube_grid_vertices
 constexpr int sphere_point_count = 259;                          // level 3, welded, with the zero tail
@@ -33,7 +36,7 @@ constexpr std::int32_t light_sprite_size = 800;
 constexpr Pixel LightSubtract[ball_count] = {0xFFFF00, 0xFF00FF, 0x00FFFF};   // blue, green, red glows
 
 constexpr int circling_from = music_position_of(12, 0);
-constexpr int scene_end = music_position_of(13, 95);
+constexpr int scene_end = bouncing_balls_cue.end;
 constexpr int CameraCutPositions[6] = {2911, 2917, 2923, 2927, 2933, 2937};
 int camera_cut_count = 0;                // cuts whose flash has fired; never reset
 

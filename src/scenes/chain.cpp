@@ -2,21 +2,24 @@
 // links lit by a glow mapped through their normals, the whole picture repeated far
 // behind as a sideways-drifting echo. Cross-fades in from the spike star and
 // dissolves to black.
+#include "scenes/chain.h"
+
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
+#include "common/run_state.h"
 #include "data/chain_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int backdrop_vertex_count = 121, chain_vertex_count = 1549;
 constexpr int backdrop_face_count = 200, chain_face_count = 2504;
@@ -28,7 +31,7 @@ static_assert(backdrop_vertex_count + link_vertices_total == chain_vertex_count)
 constexpr std::int32_t echo_z = -5000;
 constexpr int crossfade_end = music_position_of(12, 0);       // order 11's last 32 rows fade in
 constexpr int dissolve_from = music_position_of(13, 80);
-constexpr int chain_end = music_position_of(13, 111);
+constexpr int chain_end = chain_cue.end;
 
 struct LinkPlacement {
     float angle_y;                                   // every other link a quarter turn about the axis

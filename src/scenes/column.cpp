@@ -1,21 +1,24 @@
 // Scene 6, the last of the first part: a textured column whose rings twist in a
 // travelling wave, ringed by six levels of white discs that throw translucent cones
 // of light outward. Fades in from black and darkens into the end of the part.
+#include "scenes/column.h"
+
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 
+#include "common/run_state.h"
 #include "data/column_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int column_rings = 7, column_points = 17;            // a 7 x 17 grid
 constexpr int levels = 6, sides = 4;                            // 24 discs, 24 cones
@@ -31,7 +34,7 @@ constexpr int fade_in_until = music_position_of(15, 0);
 constexpr int hold_from = music_position_of(15, 0), hold_until = music_position_of(15, 64);
 constexpr int darken_after = music_position_of(16, 0);
 constexpr int wrapped_below = music_position_of(2, 0);          // the module started over
-constexpr int column_end = music_position_of(16, 57);
+constexpr int column_end = column_cue.end;
 
 MeshVertex ColumnVertices[column_vertex_count];
 TexCoord ColumnTexCoords[column_vertex_count];                   // only the column's 119 are set

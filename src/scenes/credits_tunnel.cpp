@@ -1,15 +1,18 @@
 // Scene 3: the camera flies down a stone tunnel that fades into darkness, sways,
 // turns round and flies back, while the credits, one small cube per lit pixel of
 // the 8 x 8 font, slide in from the right, wobble in front of it and slide out.
-#include <cmath>
+#include "scenes/credits_tunnel.h"
 
+#include <cmath>
+#include <numbers>
+
+#include "common/run_state.h"
 #include "data/credits_tunnel_data.h"
 #include "data/font8x8.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/credits_tunnel_local.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
@@ -27,7 +30,7 @@ int credits_stage = 0;
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 MeshVertex CreditsWorldVertices[credits_max_vertices];   // what transform_vertices reads each frame
 TexCoord CreditsTexCoords[credits_max_vertices];
@@ -46,7 +49,7 @@ constexpr StageChange StageChanges[6] = {
     {2047, 95000.0f},   // order 8 row 0: "BRENDLIX"
     {2111, 150000.0f},  // order 8 row 64: "TAVOROSK"
 };
-constexpr int fade_position = 2143, end_position = 2175;
+constexpr int fade_position = 2143, end_position = credits_tunnel_cue.end;
 constexpr int turned_round_stage = 4;        // the camera looks back down the tunnel from here on
 
 float word_start = 0.0f;

@@ -9,12 +9,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/pixels.h"
+#include "common/run_state.h"
 #include "data/end_pictures_data.h"
 #include "data/title_bitmap.h"
 #include "display/display.h"
 #include "platform/platform.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
@@ -22,39 +23,8 @@ namespace mirelo {
 static_assert(title_bitmap_width == title_width && title_bitmap_height == title_height);
 
 namespace {
-
 Pixel TitleOverlay[title_width * title_height];   // what add_title_overlay adds; made by build_end_pictures
-
-constexpr std::uint32_t quarter_mask = 0x3F3F3F3F;   // each byte >> 2, no bits crossing into the next byte
-
-constexpr Pixel quarter_sum(Pixel a, Pixel b, Pixel c, Pixel d)
-{
-    // Four quarters of bytes up to 255 sum to at most 252 per byte: no carries.
-    return ((a >> 2) & quarter_mask) + ((b >> 2) & quarter_mask) + ((c >> 2) & quarter_mask) +
-           ((d >> 2) & quarter_mask);
 }
-
-Pixel subtract_bytes(Pixel a, Pixel b)   // per byte max(0, a - b)
-{
-    Pixel r = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int v = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
-        r |= Pixel(v > 0 ? v : 0) << shift;
-    }
-    return r;
-}
-
-Pixel add_bytes(Pixel a, Pixel b)        // per byte min(255, a + b)
-{
-    Pixel r = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int v = int((a >> shift) & 0xFF) + int((b >> shift) & 0xFF);
-        r |= Pixel(v < 255 ? v : 255) << shift;
-    }
-    return r;
-}
-
-} // namespace
 
 void expand_bitmap(const std::uint8_t* source, Pixel* destination, int byte_count)
 {
@@ -82,7 +52,7 @@ void show_end_picture()
     Pixel darkening[2];
     std::memcpy(darkening, end_picture_darkening, sizeof darkening);
     for (int i = 0; i < frame_pixels; ++i)
-        WorkFrame[i] = subtract_bytes(EndPicture[i], darkening[i & 1]);
+        WorkFrame[i] = subtract_bytes_saturating(EndPicture[i], darkening[i & 1]);
 }
 
 void add_title_overlay(Pixel amount)
@@ -102,7 +72,7 @@ void add_title_overlay(Pixel amount)
         }
 #endif
         for (; c < title_width; ++c)
-            frame[c] = add_bytes(frame[c], subtract_bytes(title[c], amount));
+            frame[c] = add_bytes_saturating(frame[c], subtract_bytes_saturating(title[c], amount));
     }
 }
 

@@ -29,6 +29,8 @@ void expand_bitmap(const std::uint8_t* source, Pixel* destination, int byte_coun
 // the quarters of its left, right, lower and upper neighbours, the image read as one line
 // (the right neighbour of a row's last pixel is the next row's first); outside counts 0.
 void blur_image(Pixel* image, int width, int height, int passes);
+void build_end_pictures();              // in the precalculation: the picture and the title
+void end_of_part_one();                 // between the parts: the fade-in of both, once module 1 has ended
 void show_end_picture();                // WorkFrame := EndPicture darkened by end_picture_darkening
 // Adds the title, minus amount per byte, saturating, into the block at (56, 59) of the WorkFrame.
 void add_title_overlay(Pixel amount);

@@ -3,20 +3,23 @@
 // turning with the music; later a wavy floor strip slides in, and four orange
 // flashes close the scene. Everything but the textures and the wall's faces is
 // rebuilt from formulas every frame.
-#include <cmath>
+#include "scenes/fan_tunnel.h"
 
+#include <cmath>
+#include <numbers>
+
+#include "common/run_state.h"
 #include "data/fan_tunnel_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 // Grids in vertex order: the wall, 6 blades (fan 0 then fan 1), 2 hubs, 2 duct rings, the floor.
 constexpr int wall_rings = 21, wall_points = 11;
@@ -37,7 +40,7 @@ static_assert(first_floor_vertex == 511 && fan_tunnel_vertex_count == 679);
 constexpr int spin_start = music_position_of(4, 96);      // 1120: the fans start to turn
 constexpr int spin_steady = spin_start + 32;             // past order 4's last row: the angle grows with time
 constexpr int floor_start = music_position_of(5, 88);     // 1368: the floor begins to slide in
-constexpr int fan_tunnel_end = music_position_of(7, 125); // 1917: ends once the music is past it
+constexpr int fan_tunnel_end = fan_tunnel_cue.end;     // 1917: ends once the music is past it
 
 // The fans' angle over their first 32 rows, a step every row or so.
 constexpr float SpinTable[32] = {2,  3,  4,  4,  5,  6,  7,  7,  8,  9,  10, 10, 11, 12, 13, 13,

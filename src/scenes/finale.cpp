@@ -5,20 +5,21 @@
 // then everything freezes and the picture fades to white. The polar plasma also
 // calls finale_run for single glimpse frames.
 #include <cmath>
+#include <numbers>
 
+#include "common/run_state.h"
 #include "data/finale_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/finale.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int max_finale_vertices = 8000, max_finale_faces = 6000;
 constexpr int spike_count = 8, spike_rings = 10, spike_points = 5;
@@ -38,7 +39,7 @@ constexpr int stretch_after = music_position_of(23, 95);        // 5983
 constexpr int lift_after = music_position_of(23, 119);          // 6007
 constexpr int whiten_after = 6023;                              // no row of order 23 passes it: from order 24 on
 constexpr int freeze_from = music_position_of(24, 0);           // 6144
-constexpr int finale_end = music_position_of(24, 125);          // 6269
+constexpr int finale_end = finale_cue.end;                    // 6269
 constexpr int wrapped_below = music_position_of(1, 0);          // the module started over
 
 MeshVertex FinaleVertices[max_finale_vertices];

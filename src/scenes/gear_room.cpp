@@ -1,14 +1,17 @@
 // Scene 9, the third of the second part: the viewer floats inside a closed textured
 // room and looks around while nine toothed gears turn on square shafts, pairs of
 // gears sharing a shaft. Darkens to black over the last rows of order 10.
-#include <cmath>
+#include "scenes/gear_room.h"
 
+#include <cmath>
+#include <numbers>
+
+#include "common/run_state.h"
 #include "data/gear_room_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/gear_room_local.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
@@ -19,7 +22,7 @@ MeshFace GearRoomFaces[gear_room_face_count];
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int gear_slices = 17, slice_points = 3;      // slice 16 closes the last tooth
 constexpr int gear_layer_vertices = gear_slices * slice_points;                 // 51
@@ -45,7 +48,7 @@ constexpr float slice_offsets[2][2] = {{0.0f, 1.3f}, {1.3f, 0.0f}};
 static_assert(slice_offsets[1][0] == slice_offsets[0][1] && slice_offsets[1][1] == slice_offsets[0][0]);
 
 constexpr int darken_after = music_position_of(10, 89);
-constexpr int gear_room_end = music_position_of(10, 127);
+constexpr int gear_room_end = gear_room_cue.end;
 
 FaceStyle GearRoomStyles[gear_room_face_count];
 FaceValue GearRoomValues[gear_room_face_count];

@@ -1,14 +1,18 @@
 // Scene 1: glow sprites circling near the centre, fed back into themselves every
 // frame through a zoom whose taps rotate the colour channels, so that each sprite
 // leaves an expanding trail that changes colour as it grows.
+#include "scenes/glow_sprites.h"
+
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
+#include "common/pixels.h"
+#include "common/run_state.h"
 #include "data/glow_sprites_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
@@ -16,8 +20,6 @@ namespace mirelo {
 namespace {
 
 std::int32_t particle_angle[particle_count];   // recomputed from SceneTime every frame
-
-constexpr Pixel quarter_mask = 0x3F3F3F3F;   // each byte >> 2 with no bit crossing into the next
 
 inline Pixel load_bytes(const std::uint8_t* at)   // four bytes from any byte position
 {
@@ -34,8 +36,7 @@ void zoom_feedback(const std::uint8_t* source, Pixel* destination)
 {
     for (int j = 0; j < frame_pixels; ++j) {
         const std::uint8_t* s = source + zoom_map[j];
-        const Pixel v = ((load_bytes(s - 6) >> 2) & quarter_mask) + ((load_bytes(s + 4) >> 2) & quarter_mask) +
-                        ((load_bytes(s + 1281) >> 2) & quarter_mask) + ((load_bytes(s - 1284) >> 2) & quarter_mask);
+        const Pixel v = quarter_sum(load_bytes(s - 6), load_bytes(s + 4), load_bytes(s + 1281), load_bytes(s - 1284));
         destination[frame_pixels - 1 - j] = v;
     }
 }
@@ -51,7 +52,7 @@ void draw_particles()
 {
     for (int i = 0; i < particle_count; ++i) {
         // One turn of a every 180 angle units.
-        const double a = double(particle_angle[i]) * 3.141592653589793 * 0.011111111111111112;
+        const double a = double(particle_angle[i]) * std::numbers::pi * 0.011111111111111112;
         const std::int32_t y = truncate_to_int(double(particle_y[i]) + 12.0 * std::cos(a));
         const std::int32_t x = truncate_to_int(double(particle_x[i]) + 12.0 * std::sin(a));
         draw_sprite(x, y, 23, 30, 0x502000, FlareMap);
@@ -114,7 +115,7 @@ void glow_sprites_run()
         subtract_from_every_byte(SceneFrame, fade);
         blur_frame(1, WorkFrame);
         present_frame(1, 0);
-        if (p > 567 || quit_requested)
+        if (p > glow_sprites_cue.end || quit_requested)
             return;
     }
 }

@@ -2,23 +2,26 @@
 // inside each stand on a round floor about a sphere that wobbles and twists, all
 // over the first part's closing picture, which darkens while its title lingers.
 // The camera circles and bobs; near the end of its music the picture dissolves to black.
+#include "scenes/lanterns.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <numbers>
 
+#include "common/run_state.h"
 #include "data/lanterns_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/end_pictures.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int ring_count = 33, ring_points = 9;                 // every lantern and the floor: 33 x 9
 constexpr int grid_vertices = ring_count * ring_points;         // 297
@@ -46,7 +49,7 @@ constexpr Pixel light_subtract = 0x20FF;        // no blue and a little less gre
 constexpr Pixel glow_subtract = 0x0020FF;
 
 constexpr int dissolve_after = music_position_of(3, 89);
-constexpr int lanterns_end = music_position_of(3, 127);   // with 128-row orders the next is 4, 0
+constexpr int lanterns_end = lanterns_cue.end;   // with 128-row orders the next is 4, 0
 constexpr int tilt_start = 1000, tilt_step = 4;
 
 // Divisor and centre of each block: lanterns 0..3 at half size around the middle,

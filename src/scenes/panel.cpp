@@ -1,19 +1,22 @@
 // Scene 2: the last picture of scene 1 wrapped around a flat slab that turns away
 // and recedes from a camera rolling and circling it over black.
+#include "scenes/panel.h"
+
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
+#include "common/run_state.h"
 #include "data/panel_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 
 namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 // Point i of the closed cross-section at x: the rectangle (+-288, +-56) walked from
 // 45 degrees in quarter turns, then turned a quarter about z so the slab's length runs along y.
@@ -87,7 +90,7 @@ void panel_run()
                     PanelStyles, PanelValues, nullptr);
         update_fade_ramp(10, 10, 10);
         present_frame(1, 0);
-        if (p > 575 || quit_requested)
+        if (p > panel_cue.end || quit_requested)
             return;
     }
 }

@@ -2,29 +2,32 @@
 // around centres just outside it, each drifting and turning at its own speed, lit
 // by a blue-green glow whose window wanders over an image twice the screen's size.
 // Near the end of order 19 single frames of the finale flash in, ever faster.
+#include "scenes/polar_plasma.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <numbers>
 #endif
 #include <cmath>
 #include <cstring>
 
+#include "common/run_state.h"
 #include "data/polar_plasma_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/finale.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr int layer_count = 8;
 constexpr int glimpse_count = 12;
 constexpr int glimpse_base = music_position_of(19, 0);
-constexpr int plasma_end = music_position_of(19, 127);      // 4991: the scene ends with order 20
+constexpr int plasma_end = polar_plasma_cue.end;           // 4991: the scene ends with order 20
 
 constexpr std::int16_t CentreX[layer_count] = {-20, 340, 340, -20, 160, -20, 340, 160};
 constexpr std::int16_t CentreY[layer_count] = {-20, -20, 220, 220, -20, 100, 100, 220};

@@ -1,23 +1,47 @@
 // Every scene is an initialisation, run once in the precalculation, and a run,
-// its frame loop, called by the timeline. Neither takes arguments.
+// its frame loop, called by the timeline; neither takes arguments. Each scene's
+// header (scenes/NAME.h) declares both beside its cue; this one gathers them.
 #pragma once
+
+#include <iterator>
+
+#include "scenes/end_pictures.h"
+#include "scenes/blob_sea.h"
+#include "scenes/bouncing_balls.h"
+#include "scenes/chain.h"
+#include "scenes/column.h"
+#include "scenes/credits_tunnel.h"
+#include "scenes/fan_tunnel.h"
+#include "scenes/finale.h"
+#include "scenes/gear_room.h"
+#include "scenes/glow_sprites.h"
+#include "scenes/lanterns.h"
+#include "scenes/panel.h"
+#include "scenes/polar_plasma.h"
+#include "scenes/spike_star.h"
+#include "scenes/tube.h"
+#include "scenes/scene_cue.h"
 
 namespace mirelo {
 
-void glow_sprites_init();   void glow_sprites_run();     // scene 1
-void panel_init();          void panel_run();            // scene 2
-void credits_tunnel_init(); void credits_tunnel_run();   // scene 3
-void spike_star_init();     void spike_star_run();       // scene 4
-void chain_init();          void chain_run();            // scene 5
-void column_init();         void column_run();           // scene 6
-void build_end_pictures();  void end_of_part_one();      // between the parts
-void lanterns_init();       void lanterns_run();         // scene 7
-void fan_tunnel_init();     void fan_tunnel_run();       // scene 8
-void gear_room_init();      void gear_room_run();        // scene 9
-void bouncing_balls_init(); void bouncing_balls_run();   // scene 10
-void blob_sea_init();       void blob_sea_run();         // scene 11
-void tube_init();           void tube_run();             // scene 12
-void polar_plasma_init();   void polar_plasma_run();     // scene 13
-void finale_init();         void finale_run();           // scene 14
+// The scenes in the order the timeline plays them, for the tools and --list; the
+// timeline itself is plain calls in shell/startup.cpp.
+inline constexpr SceneCue SceneCues[] = {
+    glow_sprites_cue,
+    panel_cue,
+    credits_tunnel_cue,
+    spike_star_cue,
+    chain_cue,
+    column_cue,
+    lanterns_cue,
+    fan_tunnel_cue,
+    gear_room_cue,
+    bouncing_balls_cue,
+    blob_sea_cue,
+    tube_cue,
+    polar_plasma_cue,
+    finale_cue,
+};
+constexpr int scene_count = int(std::size(SceneCues));
 
 } // namespace mirelo

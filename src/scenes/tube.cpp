@@ -1,27 +1,30 @@
 // Scene 12: a long knobbed tube with closed ends, breathing in waves along its length
 // and twisting back and forth about it, lit through a glow on its normals, seen
 // from a camera orbiting it inside the textured sky sphere. Fades to black.
-#include <cmath>
+#include "scenes/tube.h"
 
+#include <cmath>
+#include <numbers>
+
+#include "common/run_state.h"
 #include "data/tube_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "texture/texture.h"
 
 namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 
 constexpr int tube_rows = 33, tube_columns = 17;
 constexpr int tube_vertex_count = tube_rows * tube_columns;    // 561
 constexpr int tube_face_count = 1024;
 
 constexpr int fade_after = music_position_of(17, 95);
-constexpr int tube_end = music_position_of(17, 119);
+constexpr int tube_end = tube_cue.end;
 
 MeshVertex TubeVertices[tube_vertex_count];      // rebuilt every frame; row i, column j is 17 i + j
 TexCoord TubeTexCoords[tube_vertex_count];

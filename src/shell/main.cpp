@@ -3,12 +3,18 @@
 #include <getopt.h>
 #include <signal.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+#include <utility>
+
+#include "data/modules.h"
 #include "platform/platform.h"
+#include "scenes/scenes.h"
 #include "shell/shell.h"
 
 namespace {
@@ -16,6 +22,13 @@ namespace {
 const char usage[] =
     "usage: mirelo [options]\n"
     "  --window            play in a resizable window instead of full screen\n"
+    "  --scale N           a window of N times the picture (the largest that fits by default)\n"
+    "  --screen            the whole 800 x 600 screen fitted, not the picture at a whole factor\n"
+    "  --loop              play the show again and again until Escape (prepared once)\n"
+    "  --list              the scenes with their start positions and times\n"
+    "  --stats             at exit: presents, intervals over 20 ms and the worst (window)\n"
+    "  --audio-device NAME play through that sound device (SDL_AUDIODRIVER picks the driver)\n"
+    "  --list-audio-devices  the sound devices there are to choose from\n"
     "  --depth 24|32       32: use the 32-bit screen even where 24 bits is offered\n"
     "  --fps N             frames per second: paced presents in the window (default 60;\n"
     "                      0 = unpaced), sampled frames headless\n"
@@ -23,16 +36,22 @@ const char usage[] =
     "  --frames DIR        write every frame as DIR/000000.png ... (implies --headless)\n"
     "  --overwrite         --frames may replace the frames already in DIR\n"
     "  --audio FILE.wav    write the music as heard (implies --headless)\n"
-    "  --from MARK         write from MARK on: M:ORDER:ROW (module 1 or 2, e.g. 2:11:0),\n"
-    "                      scene:N (1..14) or seconds since the start (implies --headless)\n"
-    "  --to MARK           stop at MARK (implies --headless)\n"
+    "  --video FILE        write pictures and sound as one H.264 + AAC video, .mp4 or .mkv\n"
+    "                      (implies --headless; needs ffmpeg)\n"
+    "  --video-size picture|screen  the 640 x 400 picture scaled (default) or the 800 x 600 screen\n"
+    "  --video-scale N     the picture times N, 1..8 (default 3: 1920 x 1200)\n"
+    "  --from MARK         start at MARK: M:ORDER:ROW (module 1 or 2, e.g. 2:11:0),\n"
+    "                      scene:N (1..14) or seconds since the start; what comes before\n"
+    "                      runs unseen and unheard on a simulated clock\n"
+    "  --to MARK           end at MARK\n"
     "  --press KEY@SECONDS press escape, m, z, plus or minus at that time (implies --headless;\n"
     "                      repeatable)\n"
     "  --quiet             no progress line while writing\n"
     "  -h, --help          this text\n"
     "  --version           the version\n"
     "keys: Escape ends, M toggles frame blending, Z the halftone output,\n"
-    "      keypad + and - change the music volume\n";
+    "      keypad + and - change the music volume; in the window player also\n"
+    "      Space or P pause, F11 or Alt+Enter full screen, F12 a screenshot, F1 or H the keys\n";
 
 int usage_error(const char* format, const char* what = "")
 {
@@ -77,12 +96,10 @@ bool parse_press(const char* text, mirelo::ScriptedPress* press)
     return press->key != 0 && parse_seconds(at + 1, &press->seconds);
 }
 
-// Where each scene of the timeline starts: the module and the position its wait
-// for the music ends at.
-struct SceneStart { int module, order, row; };
-constexpr SceneStart scene_starts[14] = {
-    {1, 0, 0}, {1, 2, 56}, {1, 3, 0}, {1, 9, 0}, {1, 11, 96}, {1, 13, 112},
-    {2, 0, 0}, {2, 4, 0}, {2, 7, 125}, {2, 11, 0}, {2, 13, 96}, {2, 16, 0}, {2, 17, 120}, {2, 20, 0},
+// The seconds of the show at which each scene starts (the count-down included),
+// measured headless at 60 fps; only --list shows them.
+constexpr double scene_start_seconds[mirelo::scene_count] = {
+    1.13, 11.75, 13.60, 58.83, 79.13, 94.98, 117.93, 152.30, 178.45, 198.32, 216.40, 231.20, 243.93, 257.48,
 };
 
 // M:ORDER:ROW, scene:N or seconds.
@@ -91,10 +108,10 @@ bool parse_mark(const char* text, mirelo::ShowMark* mark)
     int module = 0, order = 0, row = 0, scene = 0;
     char tail = 0;
     if (std::sscanf(text, "scene:%d%c", &scene, &tail) == 1) {
-        if (scene < 1 || scene > 14)
+        if (scene < 1 || scene > mirelo::scene_count)
             return false;
-        const SceneStart& s = scene_starts[scene - 1];
-        *mark = {mirelo::ShowMark::music, 0, s.module, s.order * 256 + s.row};
+        const mirelo::SceneCue& cue = mirelo::SceneCues[scene - 1];
+        *mark = {mirelo::ShowMark::music, 0, cue.module, cue.start};
         return true;
     }
     if (std::strchr(text, ':')) {
@@ -128,8 +145,42 @@ constexpr double timeline_seconds = 291.4;
 
 enum LongOnly : int {
     opt_window = 1000, opt_depth, opt_fps, opt_headless, opt_frames, opt_overwrite, opt_audio, opt_from, opt_to,
-    opt_press, opt_quiet, opt_version,
+    opt_press, opt_quiet, opt_version, opt_video, opt_video_size, opt_video_scale,
+    opt_scale, opt_screen, opt_loop, opt_list, opt_stats, opt_audio_device, opt_list_audio_devices,
 };
+
+// The orders a module's song plays: the XM header's song length (offset 64, 16 bits).
+int song_length(const std::uint8_t* image) { return image[64] | image[65] << 8; }
+
+// False, with the message printed, when mark lies past the show's end.
+bool mark_within_show(const char* option, const mirelo::ShowMark& mark)
+{
+    const double show_seconds = double(count_down_steps) / 60 + timeline_seconds;
+    if (mark.kind == mirelo::ShowMark::seconds && mark.at_seconds >= show_seconds) {
+        std::fprintf(stderr, "mirelo: %s %.1f lies past the show's end at %.1f s\n", option, mark.at_seconds, show_seconds);
+        return false;
+    }
+    if (mark.kind == mirelo::ShowMark::music) {
+        int orders = song_length(mark.module == 1 ? mirelo::Module1Image : mirelo::Module2Image);
+        if (mark.position / 256 >= orders) {
+            std::fprintf(stderr, "mirelo: %s %d:%d:%d lies past the end of module %d, which has orders 0 to %d\n",
+                         option, mark.module, mark.position / 256, mark.position % 256, mark.module, orders - 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+// --list: where each scene starts, as --from and --to take it, and when.
+void print_scene_list()
+{
+    // The cues' titles begin in capitals for the storyboard's rows; a list line does not.
+    for (int n = 0; n < mirelo::scene_count; ++n) {
+        const mirelo::SceneCue& cue = mirelo::SceneCues[n];
+        std::printf("scene:%-3d %d:%02d:%03d  %6.1f s  %c%s\n", n + 1, cue.module, cue.start / 256, cue.start % 256,
+                    scene_start_seconds[n], std::tolower(static_cast<unsigned char>(cue.title[0])), cue.title + 1);
+    }
+}
 
 } // namespace
 
@@ -147,8 +198,18 @@ int main(int argc, char** argv)
         {"to", required_argument, nullptr, opt_to},
         {"press", required_argument, nullptr, opt_press},
         {"quiet", no_argument, nullptr, opt_quiet},
+        {"video", required_argument, nullptr, opt_video},
+        {"video-size", required_argument, nullptr, opt_video_size},
+        {"video-scale", required_argument, nullptr, opt_video_scale},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, opt_version},
+        {"scale", required_argument, nullptr, opt_scale},
+        {"screen", no_argument, nullptr, opt_screen},
+        {"loop", no_argument, nullptr, opt_loop},
+        {"list", no_argument, nullptr, opt_list},
+        {"stats", no_argument, nullptr, opt_stats},
+        {"audio-device", required_argument, nullptr, opt_audio_device},
+        {"list-audio-devices", no_argument, nullptr, opt_list_audio_devices},
         {nullptr, 0, nullptr, 0},
     };
     mirelo::PlatformOptions options;
@@ -197,7 +258,6 @@ int main(int argc, char** argv)
         case opt_to:
             if (!parse_mark(optarg, c == opt_from ? &options.from : &options.to))
                 return usage_error("--from and --to take M:ORDER:ROW, scene:N (1..14) or seconds, not '%s'", optarg);
-            options.headless = true;
             break;
         case opt_press:
             if (options.press_count == mirelo::max_scripted_presses)
@@ -210,6 +270,43 @@ int main(int argc, char** argv)
         case opt_quiet:
             options.quiet = true;
             break;
+        case opt_video:
+            options.video_path = optarg;
+            options.headless = true;
+            if (!mirelo::video_container_known(optarg))
+                return usage_error("--video makes .mp4 and .mkv files, not '%s'", optarg);
+            break;
+        case opt_video_size:
+            if (std::strcmp(optarg, "picture") && std::strcmp(optarg, "screen"))
+                return usage_error("--video-size takes picture or screen, not '%s'", optarg);
+            options.video_screen = !std::strcmp(optarg, "screen");
+            break;
+        case opt_video_scale:
+            if (!parse_int(optarg, 1, 8, &options.video_scale))
+                return usage_error("--video-scale takes a whole number from 1 to 8, not '%s'", optarg);
+            break;
+        case opt_scale:
+            if (!parse_int(optarg, 1, 1000, &options.scale))
+                return usage_error("--scale takes a whole factor of 1 or more, not '%s'", optarg);
+            options.windowed = true;
+            break;
+        case opt_screen:
+            options.show_whole_screen = true;
+            break;
+        case opt_loop:
+            mirelo::loop_show = true;
+            break;
+        case opt_list:
+            print_scene_list();
+            return 0;
+        case opt_stats:
+            options.stats = true;
+            break;
+        case opt_audio_device:
+            options.audio_device = optarg;
+            break;
+        case opt_list_audio_devices:
+            return mirelo::list_audio_devices() ? 0 : 1;
         case ':':
             return usage_error("%s needs a value", argv[previous]);
         default:
@@ -225,6 +322,15 @@ int main(int argc, char** argv)
         return usage_error("--to must come after --from");
     if (options.fps > 0)
         options.expected_seconds = double(count_down_steps) / options.fps + timeline_seconds;
+    // A looped show goes on past the end: only its music marks must lie inside a round.
+    for (const auto& [name, mark] : {std::pair{"--from", options.from}, std::pair{"--to", options.to}})
+        if ((!mirelo::loop_show || mark.kind == mirelo::ShowMark::music) && !mark_within_show(name, mark))
+            return usage_error("--from and --to take a mark inside the show (--list shows the scenes)");
+    if (options.scale > 0 && !options.headless) {
+        int largest = mirelo::largest_window_scale(options.show_whole_screen);
+        if (largest > 0 && options.scale > largest)
+            return usage_error("--scale %s makes a window larger than the desktop", std::to_string(options.scale).c_str());
+    }
 
     if (!mirelo::platform_start(options))
         return 1;

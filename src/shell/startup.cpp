@@ -5,6 +5,7 @@
 
 #include "data/modules.h"
 #include "data/patches.h"
+#include "data/texture_scripts.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
@@ -83,6 +84,51 @@ bool start_up()
     return true;
 }
 
+// ---------------------------------------------------------------- the precalculation
+// Each step that makes something also keeps the window alive and steps the count-down.
+
+void generate_texture(const std::int16_t* script, Pixel* destination)
+{
+    if (quit_requested)
+        return;
+    run_texture_script(script, destination);
+    dispatch_pending_messages();
+    show_loading_count();
+}
+
+void synthesize_module_samples(const std::uint32_t* offsets, std::uint8_t* image,
+                               const std::uint8_t* patches, int count)
+{
+    for (int p = 0; p < count; ++p) {
+        const std::uint8_t* patch = patches + p * patch_size;
+        const int length = patch_length(patch);
+        // After a quit the loop still runs to its end, so the count-down finishes at
+        // once; the slots then hold whatever MixBuffer held and are never played.
+        if (quit_requested == 0)
+            render_patch(patch);
+        encode_sample_slot(length);
+        std::uint8_t* slot = image + offsets[p];
+        for (int j = 0; j <= length; ++j) {
+            const auto word = static_cast<std::uint16_t>(MixBuffer[j]);
+            slot[2 * j] = static_cast<std::uint8_t>(word);
+            slot[2 * j + 1] = static_cast<std::uint8_t>(word >> 8);
+        }
+        dispatch_pending_messages();
+        show_loading_count();
+    }
+}
+
+namespace {
+
+// The dissolve's keys: one script over the whole frame.
+void build_dissolve_map()
+{
+    set_texture_size(frame_width, frame_height);
+    generate_texture(DissolveMapScript, DissolveMap);
+}
+
+} // namespace
+
 void precalculate()
 {
     // This order fixes the pseudo-random sequence every generator consumes and the
@@ -132,25 +178,25 @@ void play_first_part()
     start_music(Module1Image, std::uint32_t(module1_image_size));
 
     set_render_target(SceneTarget);
-    wait_for_music(music_position_of(0, 0), 0);
+    wait_for_music(glow_sprites_cue.start, glow_sprites_cue.near_limit);
     glow_sprites_run();
     set_render_target(WorkTarget);
 
-    wait_for_music(music_position_of(2, 56), 20);
+    wait_for_music(panel_cue.start, panel_cue.near_limit);
     panel_run();
 
     screen_centre_x = 160;          // the panel leaves the projection centre moved
-    wait_for_music(music_position_of(3, 0), 50);
+    wait_for_music(credits_tunnel_cue.start, credits_tunnel_cue.near_limit);
     credits_tunnel_run();
 
     first_face = 0;                 // the credits leave first_face moved
-    wait_for_music(music_position_of(9, 0), 50);
+    wait_for_music(spike_star_cue.start, spike_star_cue.near_limit);
     spike_star_run();
 
-    wait_for_music(music_position_of(11, 96), 50);
+    wait_for_music(chain_cue.start, chain_cue.near_limit);
     chain_run();
 
-    wait_for_music(music_position_of(13, 112), 150);
+    wait_for_music(column_cue.start, column_cue.near_limit);
     column_run();
 }
 
@@ -168,21 +214,21 @@ void between_the_parts()
 
 void play_second_part()
 {
-    wait_for_music(music_position_of(0, 0), 50);
+    wait_for_music(lanterns_cue.start, lanterns_cue.near_limit);
     lanterns_run();
-    wait_for_music(music_position_of(4, 0), 50);
+    wait_for_music(fan_tunnel_cue.start, fan_tunnel_cue.near_limit);
     fan_tunnel_run();
-    wait_for_music(music_position_of(7, 125), 70);
+    wait_for_music(gear_room_cue.start, gear_room_cue.near_limit);
     gear_room_run();
-    wait_for_music(music_position_of(11, 0), 80);
+    wait_for_music(bouncing_balls_cue.start, bouncing_balls_cue.near_limit);
     bouncing_balls_run();
-    wait_for_music(music_position_of(13, 96), 60);
+    wait_for_music(blob_sea_cue.start, blob_sea_cue.near_limit);
     blob_sea_run();
-    wait_for_music(music_position_of(16, 0), 50);
+    wait_for_music(tube_cue.start, tube_cue.near_limit);
     tube_run();
-    wait_for_music(music_position_of(17, 120), 50);
+    wait_for_music(polar_plasma_cue.start, polar_plasma_cue.near_limit);
     polar_plasma_run();
-    wait_for_music(music_position_of(20, 0), 50);
+    wait_for_music(finale_cue.start, finale_cue.near_limit);
     finale_run();
 }
 
@@ -264,8 +310,10 @@ void restore_core_state()
 
 int run_demo()
 {
+    // The original ended with 0 after its message box; a failure that says so lets
+    // scripts and desktop launchers tell the program did not start.
     if (!start_up())
-        return 0;
+        return 1;
     precalculate();
     if (quit_requested)
         return 0;

@@ -5,6 +5,7 @@
 #include "synth/synth.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "common/common.h"
 
@@ -13,8 +14,8 @@ namespace mirelo {
 namespace {
 
 constexpr float two_pi_single = 6.2831855f;
-constexpr double two_pi = 6.283185307179586;
-constexpr double pi = 3.141592653589793;
+constexpr double two_pi = 2 * std::numbers::pi;
+using std::numbers::pi;
 
 int read_u8(const std::uint8_t* p, int at) { return p[at]; }
 int read_s16(const std::uint8_t* p, int at) { return static_cast<std::int16_t>(p[at] | p[at + 1] << 8); }

@@ -50,10 +50,5 @@ void render_patch(const std::uint8_t* patch);
 // closing word at MixBuffer[length].
 void encode_sample_slot(int length);
 
-// Called twice by the precalculation (module 1, then module 2). For each of count
-// patches: render it (unless a quit was requested), encode it into the module image
-// at offsets[i] (2 * length + 2 bytes), pump messages and step the count-down.
-void synthesize_module_samples(const std::uint32_t* offsets, std::uint8_t* image,
-                               const std::uint8_t* patches, int count);
 
 } // namespace mirelo

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/common.h"
+#include "common/run_state.h"
 #include "texture/texture_ops.h"
 
 namespace mirelo {
@@ -78,9 +79,7 @@ void hsv_adjust(int hue, int saturation, int value);
 // Unchecked words (the benchmarks' own scripts) or a checked TextureScript.
 void run_texture_script(const std::int16_t* script, Pixel* destination);
 inline void run_texture_script(TextureScript script, Pixel* destination) { run_texture_script(script.data(), destination); }
-// Runs a script into destination (texture_pixels pixels of the current size),
-// then pumps messages and steps the count-down; nothing when a quit was requested.
-void generate_texture(const std::int16_t* script, Pixel* destination);
+// The precalculation's step (the shell's, declared in common/run_state.h) for a checked script.
 inline void generate_texture(TextureScript script, Pixel* destination) { generate_texture(script.data(), destination); }
 
 } // namespace mirelo

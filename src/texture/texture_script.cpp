@@ -5,15 +5,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
-#include "shell/shell.h"
 #include "texture/texture_local.h"
 
 namespace mirelo {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // Scripts are fixed data; a zero modulus is a fault in them, found at the first run.
 void check_modulus(const char* operation, int value)
@@ -426,15 +426,6 @@ void run_texture_script(const std::int16_t* script, Pixel* destination)
         }
         w += texture_op_operands[std::size_t(opcode)];
     }
-}
-
-void generate_texture(const std::int16_t* script, Pixel* destination)
-{
-    if (quit_requested)
-        return;
-    run_texture_script(script, destination);
-    dispatch_pending_messages();
-    show_loading_count();
 }
 
 } // namespace mirelo

@@ -2,6 +2,7 @@
 #include "texture/texture.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace mirelo {
 
@@ -64,7 +65,7 @@ void build_flare_map()
     for (int& r : ray)
         r = random_next() % 255 + 1;
 
-    const double pi = 3.14159265358979323846;
+    using std::numbers::pi;
     for (int y = 0; y < 256; ++y) {
         double s = 0.0;   // the previous pixel's ray value; the centre column takes it as its angle
         for (int x = 0; x < 256; ++x) {

@@ -32,4 +32,10 @@ scenes=$(sed -n 's/^\([0-9]*\) scenes in .*/\1/p' "$work/out")
 [ -n "$scenes" ] && [ "$scenes" -ge 3 ] || fail "the storyboard has too few scenes: $(cat "$work/out")"
 size=$(convert "$work/story.png" -format "%wx%h" info:)
 [ "$size" = "996x$((20 + 245 * scenes))" ] || fail "the storyboard is $size for $scenes scenes"
+# With every scene drawn, row 7 is the end of the first part: its last shot shows the
+# title over the end picture, so the picture shows beside the title too.
+if [ "$scenes" -eq 15 ]; then
+    [ "$(convert "$work/story.png" -crop 50x150+666+1530 +repage -format "%[max]" info:)" != 0 ] ||
+        fail "the end of the first part shows the title on black, not over the end picture"
+fi
 echo "frame_and_storyboard: ok ($scenes scenes)"

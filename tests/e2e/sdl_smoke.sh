@@ -1,8 +1,8 @@
 #!/bin/bash
 # The interactive backend on a virtual X server (1280 x 720, no window manager):
-# full screen at 24 bits and a window at 32 bits show the picture letterboxed
-# where it belongs, Escape and Alt+F4 end the program with status 0 at once, and
-# without any display the program says so and points at --headless.
+# full screen at 24 bits and a window at 32 bits show the picture where it
+# belongs, Escape and Alt+F4 end the program with status 0 at once, and without
+# any display, or with one it cannot use, the program says so and exits 1.
 # Usage: sdl_smoke.sh MIRELO [MIRELO_TOOL]
 set -u
 mirelo=$1
@@ -16,10 +16,27 @@ if [ "${2:-}" != --inside ]; then
     # No display at all: SDL would draw off screen; the program refuses instead.
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$mirelo" 2>&1)
     status=$?
-    [ $status -eq 0 ] || fail "without a display: exit status $status, expected 0"
+    [ $status -eq 1 ] || fail "without a display: exit status $status, expected 1"
     grep -q "DirectDraw Init FAILED" <<<"$out" || fail "without a display: no failure message: $out"
     grep -q -- "--headless" <<<"$out" || fail "without a display: no hint at --headless: $out"
-    echo "sdl_smoke: no display: message and status 0"
+    echo "sdl_smoke: no display: message and status 1"
+    # An 8-bit display opens a window but no renderer: the message box may never be
+    # seen, so the program gives up on it after a while, or at once on SIGTERM.
+    out=$(timeout 60 xvfb-run -a -s "-screen 0 1024x768x8" bash -c '
+        "$1" 2>&1 & p=$!
+        sleep 3; kill -TERM $p
+        for i in $(seq 30); do kill -0 $p 2>/dev/null || break; sleep 0.1; done
+        kill -0 $p 2>/dev/null && { echo "STILL RUNNING after SIGTERM"; kill -9 $p; }
+        wait $p; echo "status=$?"' bash "$mirelo" 2>&1)
+    grep -q "STILL RUNNING" <<<"$out" && fail "8-bit display: SIGTERM did not end the waiting program: $out"
+    grep -q "status=1" <<<"$out" || fail "8-bit display: not exit status 1 after SIGTERM: $out"
+    grep -q "DirectDraw Init FAILED" <<<"$out" || fail "8-bit display: no failure message: $out"
+    start=$(date +%s)
+    out=$(timeout 60 xvfb-run -a -s "-screen 0 1024x768x8" "$mirelo" 2>&1)
+    status=$?
+    [ $status -eq 1 ] || fail "8-bit display: exit status $status, expected 1: $out"
+    [ $(( $(date +%s) - start )) -le 30 ] || fail "8-bit display: the program waited more than 30 s"
+    echo "sdl_smoke: 8-bit display: message, status 1, after SIGTERM at once and unattended within 30 s"
     exec timeout 300 xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" "$mirelo" --inside
 fi
 
@@ -58,9 +75,8 @@ expect_exit_within() {
     [ $status -eq 0 ] || fail "$label: exit status $status, expected 0: $(grep -v '^ALSA' "$errors")"
 }
 
-# ---- 1. full screen at 24 bits: 800 x 600 scaled by 1.2 into 1280 x 720, bars of
-# 160 pixels left and right; the 640 x 400 picture at (80, 100) lands on
-# 768 x 480 at (256, 120).
+# ---- 1. full screen at 24 bits: the 640 x 400 picture at factor 1 (2 would not
+# fit 720 lines), centred at (320, 160).
 label="full screen"
 errors="$work/full.err"
 "$mirelo" 2>"$errors" &
@@ -71,16 +87,16 @@ for i in $(seq 60); do
     kill -0 $pid 2>/dev/null || fail "$label: the program ended by itself: $(grep -v '^ALSA' "$errors")"
     shot="$work/full$i.png"
     import -window root "$shot"
-    check_outside_black "$shot" 256 120 768 480
-    if [ "$(area_max "$shot" 768x480+256+120)" != 0 ]; then seen=1; break; fi
+    check_outside_black "$shot" 320 160 640 400
+    if [ "$(area_max "$shot" 640x400+320+160)" != 0 ]; then seen=1; break; fi
 done
 [ $seen = 1 ] || fail "$label: nothing ever appeared in the picture area"
 xdotool key Escape
 expect_exit_within 3
 echo "sdl_smoke: $label: picture in place, Escape ends with status 0"
 
-# ---- 2. a window at 32 bits: 800 x 600 centred at (240, 60), scale 1, so the
-# picture is at (320, 160) and its skipped lines stay black. Wait for the
+# ---- 2. a window at 32 bits: the picture area at factor 1 (the largest that
+# leaves a tenth of the desktop free), centred at (320, 160); its skipped lines stay black. Wait for the
 # timeline: content on the drawn lines, nothing on the skipped ones (the
 # count-down draws across both).
 label="window, 32 bits"

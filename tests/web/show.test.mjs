@@ -22,7 +22,7 @@ test('the whole show plays from the start button to the closing fade', async () 
         await browser.until(() => mirelo.state.countdownSteps >= 3, null, 60000);
         await page.screenshot({ path: `${shots}/countdown.png` });
         const countdown = describePixels(await browser.pixels());
-        assert.ok(countdown.lit > 0.02 && countdown.lit < 0.3, `the count-down shows (${countdown.lit} lit)`);
+        assert.ok(countdown.lit > 0.02 && countdown.lit < 0.5, `the count-down shows (${countdown.lit} lit)`);
         assert.equal(countdown.coloured, 0, 'the count-down is grey on black');
         assert.deepEqual((await browser.state()).textCell, { width: 637, height: 251 },
             'the count-down cell is as large as the desktop player draws it');
@@ -92,7 +92,7 @@ test('Escape ends the show and the music', async () => {
     }
 });
 
-test('keys reach the show; the screen scales by whole factors and goes full screen', async () => {
+test('keys reach the show; the picture scales by whole factors and goes full screen', async () => {
     const browser = await openPage();
     const { page } = browser;
     const cssSize = () => page.$eval('#screen', (canvas) => [canvas.clientWidth, canvas.clientHeight]);
@@ -119,13 +119,13 @@ test('keys reach the show; the screen scales by whole factors and goes full scre
         await sleep(300);
         assert.ok(describePixels(await browser.pixels()).coloured > 0, 'a second Z brings the colours back');
 
-        assert.deepEqual(await cssSize(), [800, 600]);
-        await page.setViewport({ width: 1700, height: 1300 });
-        await sleep(200);
-        assert.deepEqual(await cssSize(), [1600, 1200], 'twice the screen where it fits twice');
-        await page.setViewport({ width: 700, height: 600 });
-        await sleep(200);
-        assert.deepEqual(await cssSize(), [700, 525], 'a window smaller than the screen shrinks it');
+        // The picture area at the largest whole factor that fits, as on the desktop.
+        for (const [viewport, size] of [[[800, 600], [640, 400]], [[1700, 1300], [1280, 800]],
+            [[1920, 1200], [1920, 1200]], [[1279, 1000], [640, 400]], [[600, 400], [600, 375]]]) {
+            await page.setViewport({ width: viewport[0], height: viewport[1] });
+            await sleep(200);
+            assert.deepEqual(await cssSize(), size, `in ${viewport.join(' x ')}`);
+        }
 
         await page.keyboard.press('KeyF');
         await browser.until(() => document.fullscreenElement !== null, null, 5000);

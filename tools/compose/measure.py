@@ -29,7 +29,7 @@ ROOT = os.path.normpath(os.path.join(HERE, '../..'))
 HARD = {
     1: [(2, 56), (3, 0), (4, 0), (4, 96), (5, 96), (7, 67), (8, 0), (8, 64), (9, 0),
         (12, 0), (13, 112), (16, 40)],
-    2: [(4, 0), (4, 96), (5, 88), (7, 96), (7, 104), (7, 116), (7, 120), (7, 125), (8, 0),
+    2: [(4, 0), (4, 96), (5, 88), (7, 96), (7, 104), (7, 116), (7, 120), (7, 125),
         (11, 0), (11, 96), (11, 102), (11, 108), (11, 112), (11, 118), (11, 122), (16, 0),
         (17, 120), (19, 97), (19, 101), (19, 105), (19, 107), (19, 111), (19, 115), (19, 119),
         (19, 123), (20, 0), (24, 0)],
@@ -47,6 +47,10 @@ MELODIC = {
         0x12: 'filtered strings', 0x13: 'high strings 2', 0x19: 'lead', 0x1E: 'pulse bass',
         0x1F: 'saw pad'},
 }
+
+
+# Instruments whose notes begin with a slide: their pitch is measured once it has settled (s).
+SETTLE = {2: {0x1E: 0.6}}
 
 
 class Interactive(ctypes.Structure):
@@ -226,8 +230,9 @@ def tuning(data, song):
         for ch in range(p.channels):
             p.mute_channel(ch)
         p.play_note(ins, note + 12)
-        left, right = p.read(RATE // 2)
-        tone = (left + right)[RATE // 10:]
+        settle = SETTLE.get(song, {}).get(ins, 0.1)
+        left, right = p.read(int(RATE * (settle + 0.4)))
+        tone = (left + right)[int(RATE * settle):]
         cents = octave_partials(tone, note % 12)
         if cents is not None:
             result[(ins, note)] = (None, cents)
@@ -311,7 +316,8 @@ def hit_level(power, at, reach, window=2205):
 
 def cue_margins(power, starts, song):
     """For each hard cue: its onset rise, and how far rise and hit level stand above
-    the median of the beats (every 8 rows) within two bars either side."""
+    the median of the beats (every 8 rows) within two bars either side, leaving
+    out the rows of other cues: the groove, not the other hits."""
     row_len = lambda o, r: starts.get((o, r + 1), starts.get((o + 1, 0), starts[(o, r)] + 2000)) - starts[(o, r)]
     positions = sorted(starts)
     out = []
@@ -324,7 +330,8 @@ def cue_margins(power, starts, song):
         rise = onset_strength(power, starts[cue], reach)
         level = hit_level(power, starts[cue], reach)
         beats = [positions[j] for j in range(max(0, i - 64), min(len(positions), i + 65))
-                 if positions[j][1] % 8 == 0 and abs(j - i) > 4]
+                 if positions[j][1] % 8 == 0 and abs(j - i) > 4
+                 and not any(abs(j - positions.index(c)) <= 2 for c in HARD[song] if c in starts)]
         rises = [onset_strength(power, starts[b], row_len(*b) // 2) for b in beats]
         levels = [hit_level(power, starts[b], row_len(*b) // 2) for b in beats]
         out.append((cue, rise, rise - float(np.median(rises)), level - float(np.median(levels))))
@@ -403,6 +410,13 @@ def main():
                                                           '' if over >= 4 else '   < 4'))
         worst = min(over for _, rise, over, _ in margins if rise is not None)
         print('  weakest cue rise over the beats: %.1f dB' % worst)
+        print('  soft cues: order:row  level of the 2 s after against the 2 s before, dB')
+        for cue in SOFT[song]:
+            if cue in starts:
+                at, span = starts[cue], 2 * RATE
+                after = db(power[at:at + span].mean())
+                before = db(power[max(0, at - span):at].mean()) if at > 0 else -120.0
+                print('    %2d:%-3d %+6.1f' % (cue[0], cue[1], after - before))
         if args.quick:
             continue
         tun = tuning(data, song)

@@ -13,8 +13,8 @@ restart the snare part-way into its sample, tom runs.
 import os
 import sys
 
-from tracker import (BAR, KEY_OFF, Chord, Pattern, echo, flam, hits, instruments, melody, pitch, roll,
-                     splice, stutter)
+from tracker import (BAR, KEY_OFF, Chord, Pattern, Song, bass_line, echo, flam, hits, instruments, melody, pitch,
+                     roll, splice, stutter)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.join(HERE, '../../src/data/music/module1.xmt')
@@ -71,40 +71,22 @@ def pad_notes(chord, key=KEY):
     return root, root + step if root + step <= pitch('A4') else root + step - 12
 
 
-CARRIED = {}   # channel -> whether the pattern before left a note held
-
-
-def held(p, row, ch):
-    return p.sounding(row, ch, CARRIED.get(ch, False))
+SONG = Song(CHANNELS, (PD, PD2, BR))
 
 
 def pads(p, bar, chord, vol=0x40, vol2=0x38, row=0):
-    """The pad chord; a pad already held moves to it legato, with no new attack
-    (a new note would cut the old one as its slow attack starts from nothing)."""
+    """The pad chord, moved to legato when the pads are already held."""
     a, b = pad_notes(chord)
-    at = bar * BAR + row
-    for ch, n, ins, v in ((PD, a, ATM, vol), (PD2, b, ATM2, vol2)):
-        if held(p, at, ch):
-            p.glide(at, ch, n, v)
-        else:
-            p.note(at, ch, n, ins, v)
+    SONG.chord_note(p, bar * BAR + row, PD, a, ATM, vol)
+    SONG.chord_note(p, bar * BAR + row, PD2, b, ATM2, vol2)
 
 
 def bridge(p, row, note, ins=BRG, vol=0x24):
-    if held(p, row, BR) and p.cells.get((row, BR)) is None:
-        p.glide(row, BR, pitch(note), vol)
-    else:
-        p.note(row, BR, pitch(note), ins, vol)
+    SONG.chord_note(p, row, BR, pitch(note), ins, vol)
 
 
-def bassline(p, bar, chord, style, ins=SUB, vol=0x38, ch=B):
-    """'R' an accented root, 'r' the root, 'o' its octave, 'f' its fifth, '=' key off."""
-    root = Chord(chord).in_range(pitch('G3'))
-    for i, s in enumerate(style):
-        n = {'R': root, 'r': root, 'o': root + 12, 'f': root + 7, '=': KEY_OFF}.get(s)
-        if n is not None and bar * BAR + i < p.rows:
-            v = None if n == KEY_OFF else vol if s == 'R' else vol - 8
-            p.note(bar * BAR + i, ch, n, ins, v)
+def bassline(p, bar, chord, style, ins=SUB, vol=0x38):
+    bass_line(p, bar, B, ins, chord, style, vol, pitch('G3'))
 
 
 def pluck(p, bar, chord, style=PLUCK8, vol=0x34, ch=PL):
@@ -185,13 +167,13 @@ def accent(p, row, chord, gap=4, crash_ins=CRASH, bass=True, lead=None):
     p.clear(max(0, row - gap), row, (K, S, CH, OH, ST, FX, PL, B))
     if gap and bass and row - gap >= 0:
         p.note(row - gap, B, KEY_OFF)
-    duck(p, max(0, row - gap), row)
+    SONG.duck(p, max(0, row - gap), row)
     p.note(row, K, pitch('C4'), KICK, 0x34)
     hits(p, row, S, SNARE, 'o')
     hits(p, row, OH, OHAT, 'x')
     crash(p, row, crash_ins)
     p.note(row, FX, pitch('C4'), CRASH2 if crash_ins == CRASH else CRASH, 0x2C)
-    restore(p, row)
+    SONG.restore(p, row, (0x40, 0x38, 0x24))
     stab(p, row, chord, 0x38)
     if bass:
         p.note(row, B, Chord(chord).in_range(pitch('G3')), SUB, 0x34)
@@ -204,25 +186,7 @@ def breath(p, rows=4):
     one opens on a hit."""
     p.clear(p.rows - rows, p.rows, (K, S, CH, OH, ST, FX, PL))
     p.key_off(p.rows - rows, (B,))
-    duck(p, p.rows - rows, p.rows)
-
-
-SUSTAINED = (PD, PD2, BR)
-
-
-def duck(p, first, last):
-    """The held chords slide down over the rows before a hit, so that it rises
-    out of a hush; restore() brings them back with it."""
-    for r in range(first, last):
-        for ch in SUSTAINED:
-            if p.cells.get((r, ch), [None] * 4)[2] is None:
-                p.vol(r, ch, '-3')
-
-
-def restore(p, row, levels=(0x40, 0x38, 0x24)):
-    for ch, v in zip(SUSTAINED, levels):
-        if held(p, row, ch) and p.cells.get((row, ch), [None] * 4)[2] in (None, '-3'):
-            p.vol(row, ch, v)
+    SONG.duck(p, p.rows - rows, p.rows, depth=0x34)
 
 
 def lead(p, bar, lines, ins=LEAD, vol=0x40, ch=LD, transpose=0):
@@ -277,15 +241,7 @@ BREAK_LINE = ['0:C5* 24:A4', '0:D5* 24:F5', '0:E5* 16:C5', '0:B4* 24:=']
 
 
 def song():
-    pats = []
-
-    def new(number, rows, comment, gain):
-        if pats:
-            for ch in (PD, PD2, BR):
-                CARRIED[ch] = held(pats[-1], pats[-1].rows, ch)
-        p = Pattern(number, rows, CHANNELS, comment, gain)
-        pats.append(p)
-        return p
+    new = SONG.new
 
     # order 0 -------------------------------------------------------------
     p = new(0x01, 64, 'order 0: out of silence, the pads swell (Am, F)', 0.6)
@@ -554,7 +510,7 @@ def song():
     lead(p, 0, CHAIN_RUN[:2])
     lead(p, 2, CHAIN_RUN[2:], transpose=-12, vol=0x28)
     lead_echo(p, rows=(0, 104))
-    p.clear(80, 112, (OH,))
+    p.clear(80, 112, (OH, ST, PL))   # the picture dissolves: the groove thins to kick, snare and hats
     for r in range(80, 104, 4):
         p.vol(r, PD, '-2')
     p.key_off(104, (LD, BR))
@@ -615,7 +571,7 @@ def song():
     bridge(p, 40, 'A2', BRG, 0x24)
     speed(p, 40, 4)
     p.key_off(43, (PD, PD2, BR, B, LD, EC))
-    return pats
+    return SONG.patterns
 
 
 PREFACE = """; in the order they play; a cell is note, instrument, volume column, effect.

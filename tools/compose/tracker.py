@@ -162,12 +162,90 @@ class Pattern:
         return '\n'.join(lines)
 
 
+class Song:
+    """The patterns of a song in the order they play, and which of its held voices
+    (pads, strings) each pattern leaves sounding into the next."""
+
+    def __init__(self, channels, held_voices, ducked=None):
+        self.channels, self.held_voices = channels, held_voices
+        self.ducked = held_voices if ducked is None else ducked   # the voices a hit's hush dips
+        self.patterns, self.carried = [], {}
+
+    def new(self, number, rows, comment, gain=1.0):
+        if self.patterns:
+            last = self.patterns[-1]
+            self.carried = {ch: last.sounding(last.rows, ch, self.carried.get(ch, False))
+                            for ch in self.held_voices}
+        p = Pattern(number, rows, self.channels, comment, gain)
+        self.patterns.append(p)
+        return p
+
+    def held(self, p, row, ch):
+        return p.sounding(row, ch, self.carried.get(ch, False))
+
+    def chord_note(self, p, row, ch, n, ins, vol):
+        """A held voice moves to its next chord note legato, with no new attack (a
+        new note would cut the old one while its slow attack starts from
+        nothing); a silent one strikes it."""
+        if self.held(p, row, ch) and p.cells.get((row, ch), [None])[0] is None:
+            p.glide(row, ch, n, vol)
+        else:
+            p.note(row, ch, n, ins, vol)
+
+    def duck(self, p, first, last, step='-3', depth=0x28, ticks=3):
+        """The held voices slide down over the rows before a hit, so that it rises
+        out of a hush; restore() brings them back with it. The slide stops after
+        `depth` volume steps: a voice taken all the way to nothing would end in a
+        click."""
+        per_row = int(step[1:], 16) * (ticks - 1)
+        for ch in self.ducked:
+            total = max(0, depth - (self.level_before(p, first, ch) - 0x08))
+            for r in range(first, last):
+                if total + per_row > depth:
+                    break
+                if p.cells.get((r, ch), [None] * 4)[2] is None:
+                    p.vol(r, ch, step)
+                    total += per_row
+
+    @staticmethod
+    def level_before(p, row, ch, slid=True):
+        """The volume a channel last set above `row`, counting the slides since
+        (0x30 when the pattern has not set one)."""
+        level, slides = 0x30, 0
+        for r in range(row - 1, -1, -1):
+            v = p.cells.get((r, ch), [None] * 4)[2]
+            if v is None:
+                continue
+            if v[0] in '+-':
+                slides += (1 if v[0] == '+' else -1) * int(v[1:], 16) * 2
+            elif v[0] in '0123456789ABCDEF' and v[1] in '0123456789ABCDEF':
+                level = int(v, 16)
+                break
+        return max(0, min(0x40, level + (slides if slid else 0)))
+
+    def restore(self, p, row, levels):
+        for ch, v in zip(self.ducked, levels):
+            if self.held(p, row, ch) and p.cells.get((row, ch), [None] * 4)[2] in (None, '-3', '-4', '-8'):
+                p.vol(row, ch, v)
+
+
 def hits(p, row0, ch, ins, rhythm, n=None, volumes=VOLUMES):
     """A drum line from a rhythm string, starting at row0."""
     n = pitch('C4') if n is None else n
     for i, c in enumerate(rhythm):
         if c in volumes and row0 + i < p.rows:
             p.note(row0 + i, ch, n, ins, volumes[c])
+
+
+def bass_line(p, bar, ch, ins, chord, style, vol, low):
+    """A bass line from a style string: 'R' an accented root, 'r' the root, 'o'
+    its octave, 'f' its fifth, '=' key off; the root is the chord's lowest at or
+    above `low`, unaccented notes a step softer."""
+    root = Chord(chord).in_range(low)
+    for i, s in enumerate(style):
+        n = {'R': root, 'r': root, 'o': root + 12, 'f': root + 7, '=': KEY_OFF}.get(s)
+        if n is not None and bar * BAR + i < p.rows:
+            p.note(bar * BAR + i, ch, n, ins, None if n == KEY_OFF else vol if s == 'R' else vol - 8)
 
 
 def roll(p, row0, ch, ins, rows, start=0x14, end=0x40, n=None, ticks=(3, 2, 1)):
@@ -192,12 +270,14 @@ def stutter(p, row, ch, ins, vol, offsets, n=None):
         p.note(row + i, ch, pitch('C4') if n is None else n, ins, vol, '9%02X' % off)
 
 
-def melody(p, row0, ch, ins, text, vol=None, transpose=0, fx=None):
+def melody(p, row0, ch, ins, text, vol=None, transpose=0, fx=None, legato=False):
     """'0:A4 6:C5 12:= ...': notes at row offsets; '=' is a key-off. After the row,
     'v' gives a volume in hex ('12v20:E5'); after the note, '~' glides into it
     with a tone portamento (3xx) instead of striking it, '/' bends up to it from a
     tone below (struck low, it glides up on the next row), and '*' adds vibrato (4xy)
-    on the rows that follow until the next note."""
+    on the rows that follow until the next note. Legato: a note that follows a
+    held one moves the held note to it (3FF) instead of striking it anew, as
+    strings with a slow attack must."""
     tokens = text.split()
     for k, token in enumerate(tokens):
         where, what = token.split(':')
@@ -215,9 +295,9 @@ def melody(p, row0, ch, ins, text, vol=None, transpose=0, fx=None):
         row = row0 + int(where)
         if row >= p.rows:
             continue
-        if glide and n != KEY_OFF:
+        if (glide or (legato and p.sounding(row, ch))) and n != KEY_OFF:
             c = p.cell(row, ch)
-            c[0], c[1], c[3] = n, None, '310'
+            c[0], c[1], c[3] = n, None, '310' if glide else '3FF'
             if v is not None:
                 c[2] = p.level(v)
         elif bend and n != KEY_OFF:
@@ -248,6 +328,15 @@ def echo(p, src_ch, dst_ch, delay, vol, row_range=None, pans=(0x18, 0xE8)):
             continue
         n, ins, _, fx = p.cells[(row, src_ch)]
         to = row + delay
+        if to >= p.rows and copied and n == KEY_OFF:
+            # the echo's last note would ring into the next pattern's first echo
+            # and be cut there: it is released on the last row instead
+            for end in range(p.rows - 1, row, -1):
+                if p.empty(end, dst_ch):
+                    p.note(end, dst_ch, KEY_OFF)
+                    break
+            copied = False
+            continue
         if to >= p.rows or not p.empty(to, dst_ch):
             continue
         if first <= row < last and n != KEY_OFF:

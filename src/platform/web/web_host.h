@@ -15,7 +15,7 @@ int web_host_capture_position(int index);   // order * 256 + row
 void web_host_message(const char* text);
 void web_host_ended(int status);
 
-// Display: the 800 x 600 screen as R, G, B, A bytes; the refresh grid.
+// Display: the screen's 640 x 400 picture area as R, G, B, A bytes; the refresh grid.
 void web_host_present(const std::uint8_t* rgba);
 int web_host_tick();                     // refreshes seen so far
 int web_host_wait_tick(int after);       // yields until a refresh after `after`; the new count

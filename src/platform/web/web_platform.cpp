@@ -29,14 +29,20 @@ namespace {
 constexpr int music_rate = 44100;
 constexpr std::uint32_t position_nothing = 0xFFFFFFFFu;
 
-// Simulated time in units of 1 / (44100 * 60) s: a refresh is 44100 units and an
-// audio frame 60, both exact, as in the headless backend.
+// Simulated time as the headless backend keeps it at 60 frames a second: units of
+// 1 / (44100 * 60 * 60) s, so that a refresh and an audio frame are both whole.
 using SimTime = std::int64_t;
-constexpr int sim_fps = 60;
-constexpr SimTime units_per_refresh = music_rate;
-// A busy wait reads the position over and over; each read lets this much music pass.
-constexpr int frames_per_position_read = 10;
+constexpr int refresh_rate = 60;
+constexpr SimTime units_per_second = SimTime(music_rate) * refresh_rate * refresh_rate;
+constexpr SimTime units_per_refresh = SimTime(music_rate) * refresh_rate;
+constexpr SimTime units_per_audio_frame = SimTime(refresh_rate) * refresh_rate;
+// Only a loop that reads the position more often than this with nothing else in
+// between is a busy wait; from then on each read lets one audio frame pass.
+constexpr int reads_before_busy_wait = 8;
 constexpr int render_chunk = 4096;
+
+// The part of the screen the presenter writes (the line-doubled 320 x 200 frame).
+constexpr int picture_left = 80, picture_top = 100, picture_width = 640, picture_height = 400;
 
 // How long the live core may run between two yields before the page's own events
 // (keys, the worklet's position messages) are kept waiting noticeably.
@@ -57,7 +63,7 @@ struct WebPlatform {
     int bpp = 0;
     bool surface = false;
     std::vector<std::uint8_t> screen = std::vector<std::uint8_t>(std::size_t(screen_width) * screen_height * 4);
-    std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(std::size_t(screen_width) * screen_height * 4, 255);
+    std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(std::size_t(picture_width) * picture_height * 4, 255);
     std::deque<WindowMessage> queue;
     double last_yield_ms = 0;
     int last_present_tick = -1;
@@ -68,6 +74,9 @@ struct WebPlatform {
 
     // simulated clock only
     SimTime now = 0;
+    bool presented = false;          // a present has happened, in refresh last_present_refresh
+    SimTime last_present_refresh = 0;
+    int reads_in_a_row = 0;          // position reads with no other call of the core in between
     std::int64_t audio_frames = 0;
     int module_number = 0;
     bool module_loaded = false;
@@ -99,16 +108,20 @@ void pump_keys()
     }
 }
 
-// The canvas wants R, G, B, A; the screen holds B, G, R (, X).
+// The canvas shows the picture area, as the desktop player does: the presenter
+// writes nothing else, and the count-down's cell lies inside it. The canvas wants
+// R, G, B, A; the screen holds B, G, R (, X).
 void show_screen()
 {
     const int step = bytes_per_pixel();
-    const std::uint8_t* from = web.screen.data();
     std::uint8_t* to = web.rgba.data();
-    for (int i = 0; i < screen_width * screen_height; ++i, from += step, to += 4) {
-        to[0] = from[2];
-        to[1] = from[1];
-        to[2] = from[0];
+    for (int y = picture_top; y < picture_top + picture_height; ++y) {
+        const std::uint8_t* from = web.screen.data() + (std::size_t(y) * screen_width + picture_left) * step;
+        for (int x = 0; x < picture_width; ++x, from += step, to += 4) {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+        }
     }
     web_host_present(web.rgba.data());
 }
@@ -117,7 +130,7 @@ void show_screen()
 
 void render_audio_to_now()
 {
-    std::int64_t due = web.now / sim_fps;
+    std::int64_t due = web.now / units_per_audio_frame;
     while (web.audio_frames < due) {
         int count = int(std::min<std::int64_t>(render_chunk, due - web.audio_frames));
         if (web.playing)
@@ -126,9 +139,9 @@ void render_audio_to_now()
     }
 }
 
-void advance(SimTime units)
+void advance_to(SimTime until)
 {
-    web.now += units;
+    web.now = until;
     render_audio_to_now();
     if (web_host_now_ms() - web.last_yield_ms >= simulated_yield_ms) {
         show_screen();
@@ -142,8 +155,9 @@ std::uint32_t simulated_position()
     return web.playing ? web_host_offline_position() : position_nothing;
 }
 
-// A capture is armed by the first position read or present that finds its module at
-// or past its position, and written at the next present, as the headless backend does.
+// A capture is armed by the first position read that finds its module at or past its
+// position, and written at the next present: the first picture a scene drew after
+// seeing that position, as the headless backend takes it.
 void arm_captures()
 {
     if (!web.playing || web.captures_left == 0)
@@ -247,8 +261,15 @@ void display_close() { web.surface = false; }
 
 LockResult display_lock(ScreenLock* lock)
 {
+    web.reads_in_a_row = 0;
     if (!web.surface || web.bpp == 0)
         return LockResult::failed;
+    if (web.simulated) {
+        // The pacing wait comes before the new picture is in place, as on the headless clock.
+        SimTime refresh = web.now / units_per_refresh;
+        if (web.presented && refresh == web.last_present_refresh)
+            advance_to((refresh + 1) * units_per_refresh);
+    }
     lock->pixels = web.screen.data();
     lock->pitch = screen_width * bytes_per_pixel();
     lock->height = screen_height;
@@ -259,10 +280,11 @@ void display_restore() {}
 
 void display_unlock()
 {
+    web.reads_in_a_row = 0;
     if (web.simulated) {
-        arm_captures();
+        web.presented = true;
+        web.last_present_refresh = web.now / units_per_refresh;
         write_armed_captures();
-        advance(units_per_refresh);
         return;
     }
     pump_keys();
@@ -277,8 +299,9 @@ void display_unlock()
 
 void display_wait_vertical_blank()
 {
+    web.reads_in_a_row = 0;
     if (web.simulated) {
-        advance(units_per_refresh);
+        advance_to((web.now / units_per_refresh + 1) * units_per_refresh);
         return;
     }
     pump_keys();
@@ -317,8 +340,9 @@ void display_draw_text(int x, int y, const char* text, int length, std::uint8_t 
             }
         }
     }
+    web.reads_in_a_row = 0;
     if (web.simulated) {
-        advance(units_per_refresh);   // each count-down step is a frame, as headless counts it
+        advance_to(web.now + units_per_refresh);   // each count-down step lasts a frame, as headless counts it
         return;
     }
     show_screen();
@@ -333,8 +357,9 @@ void display_draw_text(int x, int y, const char* text, int length, std::uint8_t 
 
 std::uint32_t clock_ticks_ms()
 {
+    web.reads_in_a_row = 0;
     if (web.simulated)
-        return std::uint32_t(web.now * 1000 / (std::int64_t(music_rate) * sim_fps));
+        return std::uint32_t(web.now * 1000 / units_per_second);
     return std::uint32_t(std::int64_t(web_host_now_ms()));
 }
 
@@ -381,10 +406,12 @@ void music_play()
 std::uint32_t music_position_raw()
 {
     if (web.simulated) {
-        std::uint32_t raw = simulated_position();
+        if (web.reads_in_a_row < reads_before_busy_wait)
+            ++web.reads_in_a_row;
+        else   // the next instant at which the position can change
+            advance_to((web.now / units_per_audio_frame + 1) * units_per_audio_frame);
         arm_captures();
-        advance(SimTime(frames_per_position_read) * sim_fps);
-        return raw;
+        return simulated_position();
     }
     // The worklet's messages arrive only while the page runs: a busy wait must let it.
     if (web_host_now_ms() - web.last_yield_ms >= live_yield_ms) {

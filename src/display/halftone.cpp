@@ -1,7 +1,7 @@
 // The sixteen 4 x 4 halftone patterns of the presenter's dot output, one per
 // sixteenth of luminance (1 = white dot). Stored as 0/1 bytes; the presenter
 // rewrites them to 0x00/0xFF at start-up.
-#include "data/halftone.h"
+#include "display/halftone.h"
 
 namespace mirelo {
 

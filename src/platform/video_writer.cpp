@@ -1,0 +1,322 @@
+// The ffmpeg program behind --video: started without a shell, every path handed to
+// it as one argument with the file: prefix (so no name is read as an option), in a
+// process group of its own (so a Ctrl-C reaches only us, and we end the video
+// cleanly).
+#include "platform/video_writer.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace mirelo {
+
+namespace {
+
+constexpr int screen_w = 800, screen_h = 600;
+constexpr int picture_x = 80, picture_y = 100, picture_w = 640, picture_h = 400;
+
+// Starts argv[0] from PATH with stdin from in_fd (or /dev/null), stdout into
+// out_fd (or /dev/null) and stderr into the file err_path (or /dev/null).
+pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd, const char* err_path)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (in_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (out_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path ? err_path : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+int wait_for(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What ffmpeg -encoders prints, or empty when the program cannot be run.
+std::string list_encoders()
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    pid_t pid = spawn({"ffmpeg", "-hide_banner", "-encoders"}, -1, fds[1], nullptr);
+    close(fds[1]);
+    std::string text;
+    char block[4096];
+    for (ssize_t got; pid > 0 && (got = read(fds[0], block, sizeof block)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        text.append(block, std::size_t(got));
+    }
+    close(fds[0]);
+    if (pid > 0 && wait_for(pid) != 0)
+        text.clear();
+    return text;
+}
+
+bool has_encoder(const std::string& list, const char* name)
+{
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string flags, word;
+        if (words >> flags >> word && word == name && (flags[0] == 'V' || flags[0] == 'A'))
+            return true;
+    }
+    return false;
+}
+
+std::string last_line_of(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty())
+            last = line;
+    return last;
+}
+
+std::string extension_of(const std::string& path)
+{
+    std::size_t dot = path.rfind('.');
+    std::size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string e = path.substr(dot);
+    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return e;
+}
+
+// A name beside path, hidden, so it is never taken for the result.
+std::string beside(const std::string& path, const char* suffix)
+{
+    std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return folder + "." + name + suffix;
+}
+
+bool write_all(int fd, const std::uint8_t* bytes, std::size_t count)
+{
+    while (count > 0) {
+        ssize_t done = ::write(fd, bytes, count);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        bytes += done;
+        count -= std::size_t(done);
+    }
+    return true;
+}
+
+} // namespace
+
+void video_dimensions(const VideoFormat& f, int* width, int* height)
+{
+    if (f.size == VideoSize::screen) {
+        *width = screen_w, *height = screen_h;
+    } else if (f.scale >= 1 && f.scale <= 8) {
+        *width = picture_w * f.scale, *height = picture_h * f.scale;
+    } else {
+        *width = *height = 0;
+    }
+}
+
+int video_drawn_lines(int scale)
+{
+    // At scale 1 a line pair is two lines, one of each: nothing else keeps the look.
+    return scale == 1 ? 1 : (scale + 1) & ~1;
+}
+
+bool video_container_known(const char* path)
+{
+    std::string e = extension_of(path);
+    return e == ".mp4" || e == ".mkv";
+}
+
+VideoWriter::~VideoWriter()
+{
+    if (encoder > 0) {
+        close(pipe_fd);
+        wait_for(encoder);
+        drop_temporaries();
+    }
+}
+
+bool VideoWriter::fail(const std::string& why)
+{
+    if (!broken)
+        std::fprintf(stderr, "mirelo: cannot write %s: %s\n", output.c_str(), why.c_str());
+    broken = true;
+    return false;
+}
+
+void VideoWriter::drop_temporaries()
+{
+    for (const std::string* p : {&temporary_video, &temporary_sound, &temporary_output, &log})
+        if (!p->empty())
+            std::remove(p->c_str());
+}
+
+bool VideoWriter::open(const char* path, const VideoFormat& f)
+{
+    output = path;
+    format = f;
+    video_dimensions(format, &width, &height);
+    std::string encoders = list_encoders();
+    if (encoders.empty()) {
+        std::fprintf(stderr, "mirelo: --video needs the ffmpeg program, and none could be run "
+                             "(Debian's package ffmpeg has it)\n");
+        return false;
+    }
+    for (const char* name : {"libx264", "aac"})
+        if (!has_encoder(encoders, name)) {
+            std::fprintf(stderr, "mirelo: --video needs ffmpeg's %s encoder, which this ffmpeg lacks\n", name);
+            return false;
+        }
+    const std::string e = extension_of(output);
+    temporary_video = beside(output, ".video") + e;
+    temporary_sound = beside(output, ".sound.wav");
+    temporary_output = beside(output, ".part") + e;
+    log = beside(output, ".log");
+    // The output's folder must take files now, not after minutes of work.
+    int probe = ::open(temporary_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (probe < 0)
+        return fail(std::strerror(errno));
+    close(probe);
+    std::remove(temporary_output.c_str());
+    if (!sound.open(temporary_sound.c_str()))
+        return false;
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return fail(std::strerror(errno));
+    fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);   // with the default 64 KiB the encoder waits on us
+    char size[32], rate[16];
+    std::snprintf(size, sizeof size, "%dx%d", width, height);
+    std::snprintf(rate, sizeof rate, "%d", format.fps);
+    const bool big = std::int64_t(width) * height > 1024 * 768;
+    encoder = spawn({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                     "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size, "-framerate", rate, "-i", "pipe:0",
+                     "-an", "-c:v", "libx264", "-preset", big ? "superfast" : "veryfast", "-crf", "18",
+                     "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+                     "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
+                     "file:" + temporary_video},
+                    fds[0], -1, log.c_str());
+    close(fds[0]);
+    if (encoder <= 0) {
+        close(fds[1]);
+        return fail("the ffmpeg program could not be started");
+    }
+    pipe_fd = fds[1];
+    picture.assign(std::size_t(width) * height * 4, 0);
+    return true;
+}
+
+void make_video_frame(const VideoFormat& format, const std::uint8_t* screen, int pitch, int bpp, std::uint8_t* bytes)
+{
+    auto pixel = [&](int x, int y) -> std::uint32_t {
+        const std::uint8_t* p = screen + std::size_t(y) * pitch + std::size_t(x) * bpp;
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+    };
+    auto* out = reinterpret_cast<std::uint32_t*>(bytes);
+    if (format.size == VideoSize::screen) {
+        for (int y = 0; y < screen_h; ++y)
+            for (int x = 0; x < screen_w; ++x)
+                out[y * screen_w + x] = pixel(x, y);
+        return;
+    }
+    // Each drawn line of the picture and the skipped one below it become 2 * scale
+    // lines: the first drawn ones a copy of the drawn line, the rest black.
+    const int n = format.scale, drawn = video_drawn_lines(n), width = picture_w * n;
+    for (int pair = 0; pair < picture_h / 2; ++pair) {
+        std::uint32_t* row = out + std::size_t(pair) * 2 * n * width;
+        for (int x = 0; x < picture_w; ++x) {
+            const std::uint32_t v = pixel(picture_x + x, picture_y + 2 * pair);
+            for (int i = 0; i < n; ++i)
+                row[x * n + i] = v;
+        }
+        for (int line = 1; line < drawn; ++line)
+            std::memcpy(row + std::size_t(line) * width, row, std::size_t(width) * 4);
+        std::memset(row + std::size_t(drawn) * width, 0, std::size_t(2 * n - drawn) * width * 4);
+    }
+}
+
+bool VideoWriter::frame(const std::uint8_t* screen, int pitch, int bpp)
+{
+    if (broken || encoder <= 0)
+        return false;
+    make_video_frame(format, screen, pitch, bpp, picture.data());
+    if (!write_all(pipe_fd, picture.data(), picture.size())) {
+        std::string why = last_line_of(log);
+        return fail(errno == EPIPE ? "the encoder stopped" + (why.empty() ? "" : ": " + why) : std::strerror(errno));
+    }
+    return true;
+}
+
+bool VideoWriter::finish()
+{
+    if (encoder <= 0)
+        return !broken;
+    close(pipe_fd);
+    pipe_fd = -1;
+    const int encoded = wait_for(encoder);
+    encoder = -1;
+    bool ok = !broken;
+    if (!sound.finish())
+        ok = fail("the sound could not be kept");
+    if (ok && encoded != 0)
+        ok = fail("the encoder failed: " + last_line_of(log));
+    if (ok) {
+        std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                         "-i", "file:" + temporary_video, "-i", "file:" + temporary_sound,
+                                         "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k"};
+        if (extension_of(output) == ".mp4")
+            args.insert(args.end(), {"-movflags", "+faststart"});
+        args.push_back("file:" + temporary_output);
+        pid_t mux = spawn(args, -1, -1, log.c_str());
+        if (mux <= 0 || wait_for(mux) != 0)
+            ok = fail("the sound and the pictures could not be put together: " + last_line_of(log));
+        else if (std::rename(temporary_output.c_str(), output.c_str()) != 0)
+            ok = fail(std::strerror(errno));
+    }
+    drop_temporaries();
+    return ok;
+}
+
+} // namespace mirelo
