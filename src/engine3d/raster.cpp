@@ -233,7 +233,7 @@ template <class K>
 // texture); a pixel that fails the depth test, or lies outside the span, keeps its
 // bytes and its depth.
 
-__m128i lanes4(std::uint32_t first, std::uint32_t step)    // first + i * step in lane i, wrapping
+[[gnu::always_inline]] inline __m128i lanes4(std::uint32_t first, std::uint32_t step)    // first + i * step in lane i, wrapping
 {
     const __m128i s = _mm_set1_epi32(std::int32_t(step));
     const __m128i s01 = _mm_add_epi32(_mm_slli_si128(s, 4), _mm_slli_si128(s, 8));   // 0, s, 2s, 2s
@@ -252,13 +252,13 @@ struct Lane4 {
 };
 
 // (row lane & 0xFF00) | column lane's high byte, per 32-bit lane.
-__m128i texel_indices(__m128i row, __m128i column)
+[[gnu::always_inline]] inline __m128i texel_indices(__m128i row, __m128i column)
 {
     return _mm_or_si128(_mm_and_si128(row, _mm_set1_epi32(0xFF00)),
                         _mm_and_si128(_mm_srli_epi32(column, 8), _mm_set1_epi32(0xFF)));
 }
 
-__m128i gather(const Pixel* texture, __m128i indices)    // indices fit in 16 bits
+[[gnu::always_inline]] inline __m128i gather(const Pixel* texture, __m128i indices)    // indices fit in 16 bits
 {
     return _mm_setr_epi32(std::int32_t(texture[_mm_cvtsi128_si32(indices)]),
                           std::int32_t(texture[_mm_extract_epi16(indices, 2)]),
@@ -266,14 +266,14 @@ __m128i gather(const Pixel* texture, __m128i indices)    // indices fit in 16 bi
                           std::int32_t(texture[_mm_extract_epi16(indices, 6)]));
 }
 
-__m128i select(__m128i fails, __m128i kept, __m128i drawn)
+[[gnu::always_inline]] inline __m128i select(__m128i fails, __m128i kept, __m128i drawn)
 {
     return _mm_or_si128(_mm_and_si128(fails, kept), _mm_andnot_si128(fails, drawn));
 }
 
 // (source * (256 - s) + destination * s) >> 8 per byte; shade lanes hold 8.8 values.
 // Each 16-bit sum stays within 255 * 256, so the low halves of the products are exact.
-__m128i mix4(__m128i source, __m128i destination, __m128i shade)
+[[gnu::always_inline]] inline __m128i mix4(__m128i source, __m128i destination, __m128i shade)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i s = _mm_and_si128(_mm_srli_epi32(shade, 8), _mm_set1_epi32(0xFF));
@@ -428,40 +428,56 @@ template <class K>
     }
 }
 
-// Opaque textured spans eight pixels at a time where the processor has AVX2: the same
-// lanes as the groups of four, the texels fetched by one gather. Whole groups of eight
-// from the span's start; returns how many pixels it drew.
-[[gnu::target("avx2")]] int fill_textured_eights(Pixel* pixels, std::int32_t* depth, int count, std::uint32_t z,
-                                                 std::uint32_t z_step, std::uint32_t u, std::uint32_t u_step,
-                                                 std::uint32_t v, std::uint32_t v_step, const Pixel* texture)
+// Where the processor has AVX2, the opaque and additive textured spans and the
+// envmapped ones eight pixels at a time: the same lanes as the groups of four, the
+// texels fetched by one gather each. Whole groups of eight from the span's start;
+// returns how many pixels it drew.
+// (row lane & 0xFF00) | column lane's high byte, per 32-bit lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i texel_indices8(__m256i row, __m256i column)
 {
-    // first + i * step in lane i, wrapping.
+    return _mm256_or_si256(_mm256_and_si256(row, _mm256_set1_epi32(0xFF00)),
+                           _mm256_and_si256(_mm256_srli_epi32(column, 8), _mm256_set1_epi32(0xFF)));
+}
+
+template <Member M, std::uint32_t Mode>
+[[gnu::target("avx2")]] int fill_eights(const SpanPixels& span, const Pixel* texture, const Pixel* env)
+{
+    // first + i * step in lane i, wrapping; and the step of a group.
     const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i zs = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(z)),
-                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(z_step)), index));
-    __m256i us = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(u)),
-                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(u_step)), index));
-    __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(v)),
-                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(v_step)), index));
-    const __m256i dz = _mm256_set1_epi32(std::int32_t(8 * z_step));
-    const __m256i du = _mm256_set1_epi32(std::int32_t(8 * u_step)), dv = _mm256_set1_epi32(std::int32_t(8 * v_step));
-    const __m256i row_mask = _mm256_set1_epi32(0xFF00), column_mask = _mm256_set1_epi32(0xFF);
-    const int drawn = count & ~7;
+    __m256i lanes[5], steps[5];
+    const int attributes = M == Member::envmapped ? 4 : 2;
+    lanes[0] = _mm256_add_epi32(_mm256_set1_epi32(span.z), _mm256_mullo_epi32(_mm256_set1_epi32(span.z_step), index));
+    steps[0] = _mm256_set1_epi32(std::int32_t(8 * std::uint32_t(span.z_step)));
+    for (int i = 0; i < attributes; ++i) {
+        lanes[1 + i] = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(span.a[i])),
+                                        _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(span.a_step[i])), index));
+        steps[1 + i] = _mm256_set1_epi32(std::int32_t(8 * span.a_step[i]));
+    }
+    const int drawn = span.count & ~7;
     for (int at = 0; at < drawn; at += 8) {
-        auto* depth8 = reinterpret_cast<__m256i*>(depth + at);
-        auto* pixels8 = reinterpret_cast<__m256i*>(pixels + at);
+        auto* depth8 = reinterpret_cast<__m256i*>(span.depth + at);
+        auto* pixels8 = reinterpret_cast<__m256i*>(span.pixels + at);
+        const __m256i z = lanes[0];
         const __m256i stored = _mm256_loadu_si256(depth8);
-        const __m256i fails = _mm256_cmpgt_epi32(stored, zs);
+        const __m256i fails = _mm256_cmpgt_epi32(stored, z);
         if (_mm256_movemask_epi8(fails) != -1) {
-            const __m256i texels = _mm256_or_si256(_mm256_and_si256(us, row_mask),
-                                                   _mm256_and_si256(_mm256_srli_epi32(vs, 8), column_mask));
-            const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), texels, 4);
-            _mm256_storeu_si256(pixels8, _mm256_blendv_epi8(t, _mm256_loadu_si256(pixels8), fails));
-            _mm256_storeu_si256(depth8, _mm256_blendv_epi8(zs, stored, fails));
+            if constexpr (M == Member::envmapped) {
+                const __m256i t = _mm256_adds_epu8(
+                    _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), texel_indices8(lanes[2], lanes[1]), 4),
+                    _mm256_i32gather_epi32(reinterpret_cast<const int*>(env), texel_indices8(lanes[4], lanes[3]), 4));
+                _mm256_storeu_si256(pixels8, _mm256_blendv_epi8(t, _mm256_loadu_si256(pixels8), fails));
+                _mm256_storeu_si256(depth8, _mm256_blendv_epi8(z, stored, fails));
+            } else if constexpr (Mode == 0) {
+                const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), texel_indices8(lanes[1], lanes[2]), 4);
+                _mm256_storeu_si256(pixels8, _mm256_blendv_epi8(t, _mm256_loadu_si256(pixels8), fails));
+                _mm256_storeu_si256(depth8, _mm256_blendv_epi8(z, stored, fails));
+            } else {   // additive: a failing pixel gets zero added, and no depth is written
+                const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), texel_indices8(lanes[1], lanes[2]), 4);
+                _mm256_storeu_si256(pixels8, _mm256_adds_epu8(_mm256_loadu_si256(pixels8), _mm256_andnot_si256(fails, t)));
+            }
         }
-        zs = _mm256_add_epi32(zs, dz);
-        us = _mm256_add_epi32(us, du);
-        vs = _mm256_add_epi32(vs, dv);
+        for (int i = 0; i <= attributes; ++i)
+            lanes[i] = _mm256_add_epi32(lanes[i], steps[i]);
     }
     return drawn;
 }
@@ -580,9 +596,10 @@ template <class K>
     }
 #if defined(__SSE2__)
     if constexpr (!K::reference) {
-        constexpr bool opaque_textured = K::fixed_member == Member::textured && K::fixed_mode == 0;
+        constexpr bool gathered = (K::fixed_member == Member::textured && K::fixed_mode != 1) ||
+                                  K::fixed_member == Member::envmapped;
         constexpr bool tinted = K::fixed_member == Member::tinted;
-        if ((opaque_textured || tinted) && count >= 8 && simd_level >= SimdLevel::avx2) {
+        if ((gathered || tinted) && count >= 8 && simd_level >= SimdLevel::avx2) {
             // The eights, then what is left as groups of four or plainly, from where they stopped.
             int done;
             if constexpr (tinted) {
@@ -592,9 +609,7 @@ template <class K>
                                           std::uint32_t(span.z_step), span.a[0], span.a_step[0], span.a[1],
                                           span.a_step[1], k, k_step, state.texture);
             } else {
-                done = fill_textured_eights(span.pixels, span.depth, count, std::uint32_t(span.z),
-                                            std::uint32_t(span.z_step), span.a[0], span.a_step[0], span.a[1],
-                                            span.a_step[1], state.texture);
+                done = fill_eights<K::fixed_member, K::fixed_mode>(span, state.texture, state.env_texture);
             }
             span.pixels += done;
             span.depth += done;

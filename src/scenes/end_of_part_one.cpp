@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/pixels.h"
 #include "common/run_state.h"
@@ -18,6 +21,10 @@
 namespace mirelo {
 
 static_assert(title_bitmap_width == title_width && title_bitmap_height == title_height);
+
+namespace {
+Pixel TitleOverlay[title_width * title_height];   // what add_title_overlay adds; made by build_end_pictures
+}
 
 void expand_bitmap(const std::uint8_t* source, Pixel* destination, int byte_count)
 {
@@ -50,13 +57,22 @@ void show_end_picture()
 
 void add_title_overlay(Pixel amount)
 {
-    // The last pixel of each 3 x 3 group of the magnified title: the blur has run
-    // from the group's first pixel to its last, so it is the softest of the nine.
+    // From the compact copy of the groups' last pixels that build_end_pictures makes:
+    // read in place, every third pixel of every third row, they cost a cache miss each.
     for (int r = 0; r < title_height; ++r) {
-        const Pixel* title = &TitleImage[(3 * r + 2) * title_image_width + 2];
+        const Pixel* title = &TitleOverlay[r * title_width];
         Pixel* frame = &WorkFrame[(title_top + r) * frame_width + title_left];
-        for (int c = 0; c < title_width; ++c)
-            frame[c] = add_bytes_saturating(frame[c], subtract_bytes_saturating(title[3 * c], amount));
+        int c = 0;
+#if defined(__SSE2__)
+        const __m128i amount4 = _mm_set1_epi32(std::int32_t(amount));
+        for (; c + 4 <= title_width; c += 4) {
+            auto* p = reinterpret_cast<__m128i*>(frame + c);
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(title + c));
+            _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), _mm_subs_epu8(t, amount4)));
+        }
+#endif
+        for (; c < title_width; ++c)
+            frame[c] = add_bytes_saturating(frame[c], subtract_bytes_saturating(title[c], amount));
     }
 }
 
@@ -82,6 +98,11 @@ void build_end_pictures()
         for (int c = 0; c < title_image_width; ++c)
             TitleImage[r * title_image_width + c] = TitleMask[(r / 3) * title_width + c / 3];
     blur_image(TitleImage, title_image_width, title_image_height, 3);
+    // The last pixel of each 3 x 3 group of the magnified title: the blur has run
+    // from the group's first pixel to its last, so it is the softest of the nine.
+    for (int r = 0; r < title_height; ++r)
+        for (int c = 0; c < title_width; ++c)
+            TitleOverlay[r * title_width + c] = TitleImage[(3 * r + 2) * title_image_width + 3 * c + 2];
 }
 
 void end_of_part_one()

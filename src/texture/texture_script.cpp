@@ -88,7 +88,7 @@ void plasma_subdivide(int x0, int y0, int x1, int y1)
 // ---------------------------------------------------------------- hsv
 
 // One pixel's bytes B, G, R as the first, second and third component; singles on entry and exit.
-constexpr int hsv_cache_bits = 14;
+constexpr int hsv_cache_bits = 16;
 std::uint32_t HsvCacheKeys[1 << hsv_cache_bits], HsvCacheResults[1 << hsv_cache_bits];   // hsv_adjust's, one call long
 
 void hsv_adjust_pixel(std::uint8_t* bytes, double hue_turn, double saturation_scale, double value_scale)
