@@ -29,7 +29,10 @@ status=$?
 grep -q "needs the ffmpeg program" "$work/err" || fail "without ffmpeg: $(cat "$work/err")"
 [ $(($(date +%s) - start)) -le 5 ] || fail "without ffmpeg: the error came only after the work"
 [ -z "$(ls -A "$work/none")" ] || fail "without ffmpeg: files were left: $(ls -A "$work/none")"
-echo "video: no ffmpeg: status 1 at once"
+"$mirelo" --video "$work/missing/folder/v.mkv" 2>"$work/err"
+[ $? -eq 1 ] || fail "into a missing folder: not status 1"
+grep -q "missing/folder/v.mkv: No such file or directory" "$work/err" || fail "into a missing folder: $(cat "$work/err")"
+echo "video: no ffmpeg, or a folder that is not there: status 1 at once"
 
 # ---- 2. MP4 at the default size: 1920 x 1200 at 60 fps, as long as the stretch
 "$mirelo" --quiet --from scene:8 --to 2:4:32 --video "$work/s.mp4" --audio "$work/s.wav" 2>"$work/err" ||
@@ -54,14 +57,18 @@ echo "video: mp4 1920 x 1200, $frames frames, both streams ${seconds} s"
 [ "$(probe "$work/s.mkv" v:0 codec_name,width,height)" = "h264,800,600" ] || fail "mkv: $(probe "$work/s.mkv" v:0 codec_name,width,height)"
 echo "video: mkv of the 800 x 600 screen"
 
-# ---- 4. sync: the held title picture (a run of identical frames) ends where the
+# ---- 4. sync: the held title picture (a run of still frames) ends where the
 # sound starts again; the first frame of the second part differs only slightly.
+# The encoder moves a still picture's mean by about 0.001 from frame to frame, so a
+# change is a step of more than 0.005; the first note may swell in from far below
+# -70 dB, so the sound starts where it leaves digital silence.
 "$mirelo" --quiet --from 1:14:0 --to 2:1:0 --video-scale 1 --video "$work/sync.mkv" 2>"$work/err" ||
     fail "sync: status $?: $(cat "$work/err")"
 picture=$(ffprobe -v error -f lavfi -i "movie=$work/sync.mkv,signalstats" \
           -show_entries frame=pts_time:frame_tags=lavfi.signalstats.YAVG -of csv=p=0 |
-          awk -F, 'NR > 1 && $2 != prev { if (run > 100) t = $1; run = 0 } { run++; prev = $2 } END { print t }')
-sound=$(ffmpeg -hide_banner -nostdin -nostats -i "$work/sync.mkv" -af silencedetect=n=-70dB:d=0.5 -f null - 2>&1 |
+          awk -F, 'NR > 1 { d = $2 - prev; if (d < 0) d = -d; if (d > 0.005) { if (run > 100) t = $1; run = 0 } }
+                   { run++; prev = $2 } END { print t }')
+sound=$(ffmpeg -hide_banner -nostdin -nostats -i "$work/sync.mkv" -af silencedetect=n=-100dB:d=0.5 -f null - 2>&1 |
         grep -o 'silence_end: [0-9.]*' | tail -1 | awk '{ print $2 }')
 [ -n "$picture" ] && [ -n "$sound" ] || fail "sync: no cue found (picture '$picture', sound '$sound')"
 within "$picture" "$sound" 0.0167 || fail "sync: the picture changes at $picture s, the sound starts at $sound s"
@@ -70,7 +77,13 @@ echo "video: in sync: the picture changes at $picture s, the sound starts at $so
 # ---- 5. interrupted: a shorter video that plays, status 130
 "$mirelo" --quiet --from 1 --video-scale 1 --video "$work/int.mp4" 2>"$work/err" &
 pid=$!
-sleep 4
+# Once the pictures are being encoded (the precalculation takes a while in a
+# sanitized build), then two seconds on.
+for _ in $(seq 1200); do
+    [ -s "$work/.int.mp4.video.mp4" ] && break
+    sleep 0.1
+done
+sleep 2
 kill -INT $pid
 wait $pid
 status=$?

@@ -410,6 +410,13 @@ def main():
                                                           '' if over >= 4 else '   < 4'))
         worst = min(over for _, rise, over, _ in margins if rise is not None)
         print('  weakest cue rise over the beats: %.1f dB' % worst)
+        print('  soft cues: order:row  level of the 2 s after against the 2 s before, dB')
+        for cue in SOFT[song]:
+            if cue in starts:
+                at, span = starts[cue], 2 * RATE
+                after = db(power[at:at + span].mean())
+                before = db(power[max(0, at - span):at].mean()) if at > 0 else -120.0
+                print('    %2d:%-3d %+6.1f' % (cue[0], cue[1], after - before))
         if args.quick:
             continue
         tun = tuning(data, song)

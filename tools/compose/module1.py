@@ -13,8 +13,8 @@ restart the snare part-way into its sample, tom runs.
 import os
 import sys
 
-from tracker import (BAR, KEY_OFF, Chord, Pattern, Song, echo, flam, hits, instruments, melody, pitch, roll,
-                     splice, stutter)
+from tracker import (BAR, KEY_OFF, Chord, Pattern, Song, bass_line, echo, flam, hits, instruments, melody, pitch,
+                     roll, splice, stutter)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.join(HERE, '../../src/data/music/module1.xmt')
@@ -85,14 +85,8 @@ def bridge(p, row, note, ins=BRG, vol=0x24):
     SONG.chord_note(p, row, BR, pitch(note), ins, vol)
 
 
-def bassline(p, bar, chord, style, ins=SUB, vol=0x38, ch=B):
-    """'R' an accented root, 'r' the root, 'o' its octave, 'f' its fifth, '=' key off."""
-    root = Chord(chord).in_range(pitch('G3'))
-    for i, s in enumerate(style):
-        n = {'R': root, 'r': root, 'o': root + 12, 'f': root + 7, '=': KEY_OFF}.get(s)
-        if n is not None and bar * BAR + i < p.rows:
-            v = None if n == KEY_OFF else vol if s == 'R' else vol - 8
-            p.note(bar * BAR + i, ch, n, ins, v)
+def bassline(p, bar, chord, style, ins=SUB, vol=0x38):
+    bass_line(p, bar, B, ins, chord, style, vol, pitch('G3'))
 
 
 def pluck(p, bar, chord, style=PLUCK8, vol=0x34, ch=PL):
@@ -516,7 +510,7 @@ def song():
     lead(p, 0, CHAIN_RUN[:2])
     lead(p, 2, CHAIN_RUN[2:], transpose=-12, vol=0x28)
     lead_echo(p, rows=(0, 104))
-    p.clear(80, 112, (OH,))
+    p.clear(80, 112, (OH, ST, PL))   # the picture dissolves: the groove thins to kick, snare and hats
     for r in range(80, 104, 4):
         p.vol(r, PD, '-2')
     p.key_off(104, (LD, BR))

@@ -14,8 +14,8 @@ C D Em. Nothing of the first song's chords or tunes comes back.
 import os
 import sys
 
-from tracker import (BAR, KEY_OFF, Chord, Pattern, Song, echo, flam, hits, instruments, melody, pitch, roll,
-                     splice, stutter)
+from tracker import (BAR, KEY_OFF, Chord, Pattern, Song, bass_line, echo, flam, hits, instruments, melody, pitch,
+                     roll, splice, stutter)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.join(HERE, '../../src/data/music/module2.xmt')
@@ -100,12 +100,7 @@ def shimmer(p, bar, chord, vol=0x20, rows=BAR):
 
 
 def bassline(p, bar, chord, style, ins=SAWBASS, vol=0x38):
-    """'R' an accented root, 'r' the root, 'o' its octave, 'f' its fifth, '=' key off."""
-    root = Chord(chord).in_range(BASS_LOW)
-    for i, s in enumerate(style):
-        n = {'R': root, 'r': root, 'o': root + 12, 'f': root + 7, '=': KEY_OFF}.get(s)
-        if n is not None and bar * BAR + i < p.rows:
-            p.note(bar * BAR + i, B, n, ins, None if n == KEY_OFF else vol if s == 'R' else vol - 8)
+    bass_line(p, bar, B, ins, chord, style, vol, BASS_LOW)
 
 
 def beat(p, bar, kick=KICK_DRIVE, snare=SNARE_GHOST, hats=HAT16, open_=OPEN_OFF):
@@ -456,8 +451,9 @@ def song():
         if bar < 3:
             beat(p, bar, kick=KICK_BOUNCE, hats=HAT16)
             bassline(p, bar, c, BASS_OCT)
-        chord_hit(p, bar * BAR, c, 0x28)
-        shimmer(p, bar, c, vol=0x18)
+        # the blob sea drops in: from row 96 the chords fall to the sea's level
+        chord_hit(p, bar * BAR, c, 0x28 if bar < 3 else 0x18)
+        shimmer(p, bar, c, vol=0x18 if bar < 3 else 0x10)
     fill(p, 1, 'kicks')
     lead(p, 0, BOUNCE_TUNE[:3], ch=HI, ins=HISTR2, vol=0x38)
     lead_echo(p, src=HI, rows=(0, 88))

@@ -237,6 +237,17 @@ def hits(p, row0, ch, ins, rhythm, n=None, volumes=VOLUMES):
             p.note(row0 + i, ch, n, ins, volumes[c])
 
 
+def bass_line(p, bar, ch, ins, chord, style, vol, low):
+    """A bass line from a style string: 'R' an accented root, 'r' the root, 'o'
+    its octave, 'f' its fifth, '=' key off; the root is the chord's lowest at or
+    above `low`, unaccented notes a step softer."""
+    root = Chord(chord).in_range(low)
+    for i, s in enumerate(style):
+        n = {'R': root, 'r': root, 'o': root + 12, 'f': root + 7, '=': KEY_OFF}.get(s)
+        if n is not None and bar * BAR + i < p.rows:
+            p.note(bar * BAR + i, ch, n, ins, None if n == KEY_OFF else vol if s == 'R' else vol - 8)
+
+
 def roll(p, row0, ch, ins, rows, start=0x14, end=0x40, n=None, ticks=(3, 2, 1)):
     """A snare roll: one hit a row whose retrigger (E9x) gets faster through
     `ticks` while the volume climbs from start to end."""
