@@ -727,6 +727,8 @@ void SdlBackend::go_live()
     clock_origin = ticks_origin;        // the refresh grid keeps its phase too
     presented = false;
     stats.skip_gap();
+    // The wait before the mark can be long (the whole show runs up to it); say when it ends.
+    std::fprintf(stderr, "mirelo: live from %.1f s of the show\n", double(simulated_ns) / 1e9);
     rehearsal.reset();
 }
 

@@ -102,15 +102,15 @@ for case in "1:5:0 lit" "scene:10 balls"; do
     start --window --from "$mark"
     wait_for_window "--from $mark"
     xdotool key space
-    for i in $(seq 400); do   # the sanitized build takes minutes to reach scene 10
+    for _ in $(seq 400); do   # the sanitized build takes minutes to reach scene 10
         sleep 0.5
         kill -0 $pid 2>/dev/null || fail "--from $mark: the program ended: $(cat "$work/err")"
         import -window root "$work/a.png" 2>/dev/null
         sleep 0.5
         import -window root "$work/b.png" 2>/dev/null
-        # Paused on the picture: two screenshots alike once the show is live, which the
-        # sound's one line tells where there is no sound card (frame 1 at scene:10 is black).
-        same "$work/a.png" "$work/b.png" && { grep -q "audio device" "$work/err" || [ "$i" -gt 40 ]; } && break
+        # Paused on the picture: two screenshots alike once the show is live (frame 1
+        # at scene:10 is black, like the wait before it).
+        grep -q "^mirelo: live from" "$work/err" && same "$work/a.png" "$work/b.png" && break
     done
     xdotool key F12
     sleep 1
