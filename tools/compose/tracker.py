@@ -199,13 +199,11 @@ class Song:
         click."""
         per_row = int(step[1:], 16) * (ticks - 1)
         for ch in self.ducked:
-            total = max(0, depth - (self.level_before(p, first, ch) - 0x08))
+            floor = max(0x08, self.level_before(p, first, ch) - depth)
             for r in range(first, last):
-                if total + per_row > depth:
-                    break
-                if p.cells.get((r, ch), [None] * 4)[2] is None:
+                # every slide above the row counts, also those another hush wrote
+                if p.cells.get((r, ch), [None] * 4)[2] is None and self.level_before(p, r, ch) - per_row >= floor:
                     p.vol(r, ch, step)
-                    total += per_row
 
     @staticmethod
     def level_before(p, row, ch, slid=True):
