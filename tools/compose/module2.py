@@ -72,7 +72,8 @@ TUNES_ON_HI = {0x01, 0x05, 0x06, 0x09, 0x0D, 0x0E, 0x0F, 0x12, 0x15, 0x16, 0x17}
 def chord_hit(p, row, chord, vol=0x30, voices=(PD, ST, HI)):
     """The chord on three channels: the saw pad on the root, the square strings on
     the third, the high strings on the fifth; voices already held move legato."""
-    if p.number in TUNES_ON_HI:
+    after_tune = len(SONG.patterns) > 1 and SONG.patterns[-2].number in TUNES_ON_HI and row < BAR
+    if p.number in TUNES_ON_HI or after_tune:   # (after a tune, its last note is let ring out first)
         voices = tuple(v for v in voices if v != HI)
     c = Chord(chord)
     root = c.in_range(pitch('F3'))
@@ -286,7 +287,7 @@ def song():
     p.fx(96, SW, 'F92')
     p.note(96, SW, pitch('C4'), SWEEP, 0x34, 'F92')
     p.gain = 0.9
-    roll(p, 100, EC, SNARE2, 24, 0x0C, 0x38, ticks=(3, 3, 2, 1))   # after the echo's last note
+    roll(p, 104, EC, SNARE2, 20, 0x0C, 0x38, ticks=(3, 3, 2, 1))   # once the echo's last note has faded
     hits(p, 96, K, KICK, 'o.......o.......x.......x.x.x...', volumes=KICK_VOLUMES)
     p.gain = 0.75
     breath(p, 4)
