@@ -440,8 +440,8 @@ TEST(Music, EveryPlayedNoteIsInTune)
 // A melodic note ends by its release, never by a cut: played alone, an
 // instrument's sound does not fall by more than 15 dB within a millisecond (its
 // peak over the 20 ms before against the 20 ms starting 1 ms later), wherever it
-// was within 30 dB of its loudest. A handful of endings, where a chord must give
-// way to the next at once, are allowed.
+// was within 30 dB of its loudest. Four endings a song, where one instrument must
+// give way to another on its channel at once, are allowed.
 TEST(Music, MelodicNotesEndWithoutAClick)
 {
     fill_samples();
@@ -474,7 +474,7 @@ TEST(Music, MelodicNotesEndWithoutAClick)
                 }
             }
         }
-        EXPECT_LE(clicks, 12) << "module " << module << ":" << where.str();
+        EXPECT_LE(clicks, 4) << "module " << module << ":" << where.str();
     }
 }
 
