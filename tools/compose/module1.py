@@ -122,7 +122,7 @@ def arp16(p, bar, chord, ch=BR, ins=LEAD2, vol=0x12, shape=(0, 1, 2, 3, 2, 1, 2,
 
 
 # The kick's peaks would set the song's peak level: it plays a step under the other drums.
-KICK_VOLUMES = {'X': 0x2E, 'x': 0x28, 'o': 0x20, 's': 0x18, 'g': 0x10}
+KICK_VOLUMES = {'X': 0x40, 'x': 0x38, 'o': 0x2C, 's': 0x20, 'g': 0x14}
 
 
 def beat(p, bar, kick=KICK_FOUR, snare=SNARE_GHOST, hats=HAT16, open_=OPEN_OFF):
@@ -168,7 +168,7 @@ def accent(p, row, chord, gap=4, crash_ins=CRASH, bass=True, lead=None):
     if gap and bass and row - gap >= 0:
         p.note(row - gap, B, KEY_OFF)
     SONG.duck(p, max(0, row - gap), row)
-    p.note(row, K, pitch('C4'), KICK, 0x34)
+    p.note(row, K, pitch('C4'), KICK, 0x40)
     hits(p, row, S, SNARE, 'o')
     hits(p, row, OH, OHAT, 'x')
     crash(p, row, crash_ins)
@@ -189,7 +189,7 @@ def breath(p, rows=4):
     SONG.duck(p, p.rows - rows, p.rows, depth=0x34)
 
 
-def lead(p, bar, lines, ins=LEAD, vol=0x40, ch=LD, transpose=0):
+def lead(p, bar, lines, ins=LEAD, vol=0x30, ch=LD, transpose=0):
     for i, line in enumerate(lines):
         melody(p, (bar + i) * BAR, ch, ins, line, vol, transpose)
 
@@ -384,7 +384,7 @@ def song():
     pads(p, 2, 'Dm', row=3)
     accent(p, 67, 'Dm', gap=0, lead='F5')
     melody(p, 67, LD, LEAD, '8:E5 12:D5 16:A4* 28:=', 0x2C)
-    lead(p, 3, RESPONSE[1:], ins=LEAD2, ch=BR, vol=0x28)
+    lead(p, 3, RESPONSE[1:], ins=LEAD2, ch=BR, vol=0x34)
     lead_echo(p)
     fill(p, 3, 'flam')
     breath(p)
