@@ -29,9 +29,8 @@ constexpr long frames = 400;
 struct SceneRun {
     void (*run)();
     int rows_per_order;             // of the orders the stretch crosses
-    int first_order, first_row, last_order, last_row;
+    const SceneCue* cue;            // its stretch of the music, start to end, and its near limit
     std::uint32_t ms_per_present;   // spreads the scene's own length over the frames
-    int parameter;                  // the timeline's near limit for the scene
     void (*before)();               // what the timeline or the previous scene leaves set
     void (*after)();
 };
@@ -39,8 +38,9 @@ struct SceneRun {
 // The music walks evenly through the scene's rows, one step per frame.
 std::uint32_t position_at(const SceneRun& scene, long read)
 {
-    const long first = scene.first_order * scene.rows_per_order + scene.first_row;
-    const long last = scene.last_order * scene.rows_per_order + scene.last_row;
+    // A position's row may run past its order's last (end + 1): it then counts on into the next.
+    auto row_of = [&](int position) { return long(position >> 8) * scene.rows_per_order + (position & 255); };
+    const long first = row_of(scene.cue->start), last = row_of(scene.cue->end) + 1;
     const long row = read < frames ? first + (last - first) * read / frames : last;
     return std::uint32_t(row / scene.rows_per_order) | std::uint32_t(row % scene.rows_per_order) << 16;
 }
@@ -103,7 +103,7 @@ void scene_frames(benchmark::State& state, SceneRun scene)
         times.clear();
         backend.ticks_ms = 0;
         start_music(nullptr, 0);
-        scene_parameter = scene.parameter;
+        scene_parameter = scene.cue->near_limit;
         if (scene.before)
             scene.before();
         previous = thread_seconds();
@@ -134,31 +134,31 @@ void scene_frames(benchmark::State& state, SceneRun scene)
 
 std::mt19937 picture_random(1);
 
-const SceneRun glow_sprites = {glow_sprites_run, 64, 0, 0, 2, 56, 17, 0,
+const SceneRun glow_sprites = {glow_sprites_run, 64, &glow_sprites_cue, 17,
                                [] { set_render_target(SceneTarget); }, [] { set_render_target(WorkTarget); }};
-const SceneRun panel = {panel_run, 64, 2, 56, 3, 0, 2, 20,
+const SceneRun panel = {panel_run, 64, &panel_cue, 2,
                         [] {
                             for (Pixel& p : WorkFrame)      // the picture the slab carries
                                 p = picture_random() & 0x00FFFFFF;
                         },
                         [] { screen_centre_x = 160; }};
-const SceneRun credits_tunnel = {credits_tunnel_run, 128, 3, 0, 9, 0, 110, 50,
+const SceneRun credits_tunnel = {credits_tunnel_run, 128, &credits_tunnel_cue, 110,
                                  [] {
                                      credits_word_index = credits_text_offset = 0;   // the six words again
                                      screen_centre_x = 160;
                                  },
                                  nullptr};
-const SceneRun spike_star = {spike_star_run, 128, 9, 0, 11, 96, 50, 50, [] { first_face = 0; }, nullptr};
-const SceneRun chain = {chain_run, 128, 11, 96, 13, 112, 34, 50, nullptr, nullptr};
-const SceneRun column = {column_run, 128, 13, 112, 16, 58, 45, 150, nullptr, nullptr};
-const SceneRun lanterns = {lanterns_run, 128, 0, 0, 4, 0, 86, 50, nullptr, nullptr};
-const SceneRun fan_tunnel = {fan_tunnel_run, 128, 4, 0, 7, 126, 65, 50, [] { first_face = 0; }, nullptr};
-const SceneRun polar_plasma = {polar_plasma_run, 128, 17, 120, 20, 0, 34, 50, nullptr, nullptr};
-const SceneRun finale = {finale_run, 128, 20, 0, 24, 126, 82, 50, nullptr, nullptr};
-const SceneRun gear_room = {gear_room_run, 128, 7, 125, 11, 0, 49, 70, nullptr, nullptr};
-const SceneRun bouncing_balls = {bouncing_balls_run, 128, 11, 0, 13, 96, 45, 80, nullptr, nullptr};
-const SceneRun blob_sea = {blob_sea_run, 128, 13, 96, 16, 0, 37, 60, nullptr, nullptr};
-const SceneRun tube = {tube_run, 128, 16, 0, 17, 120, 32, 50, nullptr, nullptr};
+const SceneRun spike_star = {spike_star_run, 128, &spike_star_cue, 50, [] { first_face = 0; }, nullptr};
+const SceneRun chain = {chain_run, 128, &chain_cue, 34, nullptr, nullptr};
+const SceneRun column = {column_run, 128, &column_cue, 45, nullptr, nullptr};
+const SceneRun lanterns = {lanterns_run, 128, &lanterns_cue, 86, nullptr, nullptr};
+const SceneRun fan_tunnel = {fan_tunnel_run, 128, &fan_tunnel_cue, 65, [] { first_face = 0; }, nullptr};
+const SceneRun polar_plasma = {polar_plasma_run, 128, &polar_plasma_cue, 34, nullptr, nullptr};
+const SceneRun finale = {finale_run, 128, &finale_cue, 82, nullptr, nullptr};
+const SceneRun gear_room = {gear_room_run, 128, &gear_room_cue, 49, nullptr, nullptr};
+const SceneRun bouncing_balls = {bouncing_balls_run, 128, &bouncing_balls_cue, 45, nullptr, nullptr};
+const SceneRun blob_sea = {blob_sea_run, 128, &blob_sea_cue, 37, nullptr, nullptr};
+const SceneRun tube = {tube_run, 128, &tube_cue, 32, nullptr, nullptr};
 
 } // namespace
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/packed.h"
+#include "common/pixels.h"
 #include "platform/test_backend.h"
 #include "shell/shell.h"
 

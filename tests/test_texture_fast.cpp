@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "common/simd.h"
 #include "texture/texture.h"
 #include "texture/texture_local.h"
 
@@ -60,7 +61,8 @@ TEST_F(FastTexture, LightSpotsMatchPlainLoop)
 {
     for (const Size size : sizes) {
         set_texture_size(size.width, size.height);
-        for (int n = 0; n < 60; ++n) {
+        for (int n = 0; n < 120; ++n) {
+            simd_level = SimdLevel(n % (int(simd_level_supported()) + 1));   // every packed path there is
             const int s = uniform(0, 4) == 0 ? uniform(-2, 5) : uniform(1, 300);
             const int x = uniform(-150, size.width + 150), y = uniform(-150, size.height + 150);
             const int b = uniform(-300, 300), g = uniform(-20, 260), r = uniform(0, 255);
@@ -68,6 +70,7 @@ TEST_F(FastTexture, LightSpotsMatchPlainLoop)
                         [&] { add_light_spot_reference(x, y, s, b, g, r); }, "add_light_spot");
         }
     }
+    simd_level = simd_level_supported();
 }
 
 // Every pass count the scripts use and a few more, on sizes down to one inner row and

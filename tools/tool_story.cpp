@@ -26,7 +26,7 @@ constexpr StoryScene StoryScenes[] = {
     {&spike_star_cue, {9, 10, 11}, {4, 0, 88}},
     {&chain_cue, {12, 12, 13}, {0, 96, 64}},
     {&column_cue, {14, 15, 15}, {0, 0, 120}},
-    {nullptr, {}, {}},
+    {nullptr, {}, {}, true},
     {&lanterns_cue, {0, 2, 3}, {16, 0, 100}},
     {&fan_tunnel_cue, {4, 6, 7}, {8, 0, 112}},
     {&gear_room_cue, {8, 9, 10}, {0, 64, 100}},
@@ -41,7 +41,7 @@ constexpr bool shots_inside_their_cues()
 {
     int scenes = 0;
     for (const StoryScene& scene : StoryScenes) {
-        if (!scene.cue)
+        if (scene.title_picture)
             continue;
         ++scenes;
         for (int k = 0; k < shots_per_scene; ++k) {
@@ -72,8 +72,6 @@ bool read_png_bgrx(const char* path, Shot& shot)
     return true;
 }
 
-// The end of the first part as it fades in: the picture and the title with 194, 98
-// and 2 subtracted, frames 16, 40 and 64 of its 64.
 // The end of the first part as it fades in: the picture and the title with 194, 98
 // and 2 subtracted, frames 16, 40 and 64 of its 64. Made after the run, when scene 7
 // has darkened the picture away; on the screen it is not darkened yet.

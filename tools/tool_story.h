@@ -17,6 +17,9 @@ constexpr int shots_per_scene = 3;
 struct StoryScene {
     const SceneCue* cue;                // nullptr: the title picture between the parts, made after the run
     int order[shots_per_scene], row[shots_per_scene];   // inside the cue's stretch of music
+    // Said apart from cue, because a compile-time test of an object's address against
+    // null is not constant when the undefined-behaviour sanitizer keeps null checks.
+    bool title_picture = false;
     int module() const { return cue ? cue->module : 0; }
 };
 

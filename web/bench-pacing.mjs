@@ -31,7 +31,9 @@ try {
     await page.waitForFunction(() => mirelo.state.secondPartAt > 0 || mirelo.state.phase === 'ended',
         { timeout: 600000, polling: 1000 });
     const figures = await page.evaluate(() => {
-        const { presents, firstSceneAt, secondPartAt, startedAt, longGaps } = mirelo.state;
+        const { presents, firstSceneAt, secondPartAt, startedAt, longGaps, frameWork } = mirelo.state;
+        const work = [...frameWork].sort((x, y) => x - y);
+        const at = (share) => +work[Math.min(work.length - 1, Math.floor(share * work.length))].toFixed(2);
         const part = presents.filter((t) => t >= firstSceneAt && t < secondPartAt);
         let worst = 0;
         for (let i = 1; i < part.length; ++i)
@@ -43,6 +45,8 @@ try {
             longGaps: longGaps.filter((g) => g.at >= firstSceneAt && g.at < secondPartAt)
                 .map((g) => `${g.ms.toFixed(1)} ms at ${where(g.position)}`),
             startToFirstSceneMs: Math.round(firstSceneAt - startedAt),
+            // The core's own work for a frame since the first scene: what a gap is not made of.
+            frameWorkMs: { median: at(0.5), p99: at(0.99), worst: at(1) },
         };
     });
     console.log(JSON.stringify({ ...figures, downloadedBytes: downloaded, files }, null, 2));

@@ -26,6 +26,7 @@ const state = {
     phase: 'loading',     // loading, ready, running, ended
     presents: [],         // performance.now() of every present
     longGaps: [],         // { at, ms, position } where two presents lie more than two refreshes apart
+    frameWork: [],        // ms from the core's resuming after a refresh to its next present
     countdownSteps: 0,
     modulesLoaded: 0,
     startedAt: 0,         // the start button was pressed
@@ -87,11 +88,12 @@ addEventListener('pointermove', () => {
 // A 60 Hz grid on the animation clock: a frame of the browser counts as a refresh when
 // it comes at or after the next tick of the grid (less a margin for jitter), so faster
 // displays still give 60 refreshes a second.
-const grid = { tick: 0, due: 0, waiters: [] };
+const grid = { tick: 0, due: 0, waiters: [], wokeAt: 0 };
 function onAnimationFrame(now) {
     if (now >= grid.due - 4) {
         ++grid.tick;
         grid.due = now > grid.due + 4 * refreshMs ? now + refreshMs : grid.due + refreshMs;
+        grid.wokeAt = performance.now();
         for (const wake of grid.waiters.splice(0))
             wake(grid.tick);
     }
@@ -398,6 +400,10 @@ const host = {
         if (presents.length && now - presents[presents.length - 1] > 2.5 * refreshMs)
             state.longGaps.push({ at: now, ms: now - presents[presents.length - 1], position: state.lastHeard?.position });
         presents.push(now);
+        if (grid.wokeAt && state.firstSceneAt) {   // the scenes, not the count-down steps
+            state.frameWork.push(now - grid.wokeAt);
+            grid.wokeAt = 0;
+        }
     },
     tick() { return grid.tick; },
     waitTick(after) {

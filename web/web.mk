@@ -10,7 +10,7 @@ WEB_NODE_MODULES := web/node_modules/.package-lock.json
 export NODE_PATH := /usr/share/nodejs
 WEB_CXX := em++
 WEB_CXXFLAGS := -std=c++20 -O2 -fwrapv -ffp-contract=off -fno-fast-math -Wall -Wextra \
-                -Wno-missing-field-initializers -Isrc -include platform/web/web_compat.h -MMD -MP
+                -Wno-missing-field-initializers -Isrc -I$(BUILD)/generated -include platform/web/web_compat.h -MMD -MP
 # Asyncify lets the core's blocking loops return to the browser at every present and
 # wait; the core makes no indirect calls on those paths, so none is instrumented.
 WEB_LDFLAGS := -O2 -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sASYNCIFY_STACK_SIZE=65536 \

@@ -2,6 +2,7 @@
 // cracked glassy core and a soft warped shell.
 #include "data/blob_sea_data.h"
 
+#include "data/stone_recipe.h"
 #include "texture/texture_ops.h"
 
 namespace mirelo {
@@ -45,28 +46,8 @@ const TextureScript ColumnTextureScript = ColumnTextureWords;
 
 // The stone's relief without its last fold, bent once more and folded small: a
 // cracked, glassy skin for the glow to shine through.
-constexpr auto BlobTextureWords = texture_script({
-    2196,
-    light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // glows of random colour, small to large
-    save,                                               // they drive the first bend
-    clear,
-    light_spots, 64, 128, 32, 255, 128, 32, blend_add,  // smaller, redder glows on a clean slate
-    emboss, 128,                                        // raised into relief
-    plasma, 150, 50, 128, blend_average,                // a cloud averaged in
-    mirror4, 32, 32,
-    displace, 16, 64, 32, 96,                           // bent by the first glows
-    save,
-    displace, 32, 128, 32, 192,                         // bent again, harder
-    blur, 1,
-    blend_saved, blend_multiply,                        // times the once-bent copy: cracks
-    hsv_adjust, -6, 16, 48,                             // warmer, more saturated, brighter
-    save,
-    displace, 16, 128, 96, 128,
-    blend_saved, blend_add,                             // the unbent copy added back
-    blur, 1,
-    mirror4, 11, 11,                                    // folded small: many cracks per blob
-    end,
-});
+constexpr auto BlobTextureWords =
+    stone_script<StoneRecipe{.copy = StoneRecipe::unfolded_copy}>(2196, {mirror4, 11, 11});
 const TextureScript BlobTextureScript = BlobTextureWords;
 
 // Glows folded and warped twice, greyed and darkened: a faint skin, since the shells

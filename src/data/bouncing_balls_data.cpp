@@ -13,30 +13,12 @@ using namespace texture_op;
 constexpr auto BallTextureWords = bare_stone_script(2992, {blur, 7, mirror4, 20, 20});
 const TextureScript BallTextureScript = BallTextureWords;
 
-constexpr auto BoxTextureWords = texture_script({
-    1248,
-    light_spots, 96, 384, 32, 64, 128, 32, blend_add,
-    save,
-    clear,
-    light_spots, 64, 128, 32, 255, 128, 32, blend_add,
-    emboss, 128,
-    plasma, 150, 50, 128, blend_average,                // a cloud averaged in
-    mirror4, 32, 32,
-    displace, 16, 64, 32, 96,
-    save,
-    displace, 32, 128, 32, 192,
-    blur, 1,
-    blend_saved, blend_light,                           // lit by the once-bent copy
-    hsv_adjust, -6, 16, 48,
-    save,
-    mirror4, 64, 64,
-    displace, 16, 128, 96, 128,
-    blend_saved, blend_add,                             // the unfolded copy added back
-    blur, 1,
-    spotlight, 128, 128, 160,                           // brightest in the middle of each wall
-    hsv_adjust, 0, -75, 0,                              // nearly grey: the balls' lights colour it
-    scale_rgb, 150, 150, 150,                           // and brighter, since the tint darkens it
-    end,
+// The stone with lit cracks, lit from the middle of each wall and made nearly grey
+// and brighter, so that the balls' lights colour it.
+constexpr auto BoxTextureWords = stone_script<StoneRecipe{.cracks = blend_light}>(1248, {
+    spotlight, 128, 128, 160,
+    hsv_adjust, 0, -75, 0,                              // nearly grey
+    scale_rgb, 150, 150, 150,
 });
 const TextureScript BoxTextureScript = BoxTextureWords;
 

@@ -10,7 +10,8 @@ namespace mirelo {
 using namespace texture_op;
 
 // The column: the even wall's violet stone without its second fold.
-constexpr auto TwistColumnTextureWords = stone_script(2016, {mirror4, 20, 20, scale_rgb, 80, 60, 90, hsv_adjust, 8, -16, 0});
+constexpr auto TwistColumnTextureWords =
+    stone_script(2016, {mirror4, 20, 20, scale_rgb, 80, 60, 90, hsv_adjust, 8, -16, 0});
 const TextureScript TwistColumnTextureScript = TwistColumnTextureWords;
 
 } // namespace mirelo

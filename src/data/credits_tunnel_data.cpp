@@ -17,7 +17,8 @@ constexpr auto TunnelFloorWords = stone_script(-2197, {mirror4, 20, 20});
 const TextureScript TunnelFloorScript = TunnelFloorWords;
 
 // The even wall segments: the stone dimmed towards violet, hue turned, folded again.
-constexpr auto TunnelWallEvenWords = stone_script(2016, {mirror4, 20, 20, scale_rgb, 80, 60, 90, hsv_adjust, 8, -16, 0, mirror4, 25, 25});
+constexpr auto TunnelWallEvenWords =
+    stone_script(2016, {mirror4, 20, 20, scale_rgb, 80, 60, 90, hsv_adjust, 8, -16, 0, mirror4, 25, 25});
 const TextureScript TunnelWallEvenScript = TunnelWallEvenWords;
 
 // Warped glows, greyed and tinted orange-brown: the faces of the letter cubes.

@@ -1,6 +1,7 @@
 // The texture scripts of the end of the first part, one operation per line after the seed.
 #include "data/end_pictures_data.h"
 
+#include "data/stone_recipe.h"
 #include "texture/texture_ops.h"
 
 namespace mirelo {
@@ -27,25 +28,8 @@ constexpr auto TitleFillWords = texture_script({
 });
 const TextureScript TitleFillScript = TitleFillWords;
 
-// The same recipe with larger spots, a gentler second warp and a darker, more
-// saturated finish: the picture the title lies on.
-constexpr auto EndPictureWords = texture_script({
-    2499,
-    light_spots, 96, 384, 32, 64, 128, 32, blend_add,
-    save,
-    clear,
-    light_spots, 64, 128, 32, 255, 128, 32, blend_add,
-    emboss, 128,
-    mirror4, 32, 32,
-    displace, 16, 64, 32, 96,
-    save,
-    displace, 32, 128, 32, 192,
-    blur, 1,
-    blend_saved, blend_multiply,
-    hsv_adjust, -6, 16, 48,
-    blur, 1,
-    end,
-});
+// The bare stone blurred once more: the picture the title lies on.
+constexpr auto EndPictureWords = bare_stone_script(2499, {blur, 1});
 const TextureScript EndPictureScript = EndPictureWords;
 
 // Chosen by the seconds of the time of day at start-up (seconds AND 3), so the

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "data/stone_recipe.h"
 #include "texture/texture_ops.h"
 
 namespace mirelo {
@@ -51,53 +52,13 @@ const TextureScript FloorTextureScript = FloorTextureWords;
 
 // Glows embossed into stone under a cloud, bent twice through saved copies; the last
 // fold sets the pattern of the ribs.
-constexpr auto RibTextureWords = texture_script({
-    21206,
-    light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // glows of random colour: they drive the first bend
-    save,
-    clear,
-    light_spots, 64, 128, 32, 255, 128, 32, blend_add,  // smaller, redder glows on a clean slate
-    emboss, 128,                                        // raised into relief: the stones
-    plasma, 150, 50, 128, blend_average,                // a cloud averaged in
-    mirror4, 32, 32,
-    displace, 16, 64, 32, 96,                           // bent by the first glows
-    save,
-    displace, 32, 128, 32, 192,                         // bent again, harder
-    blur, 1,
-    blend_saved, blend_multiply,                        // times the once-bent copy: deep cracks
-    hsv_adjust, -6, 16, 48,                             // warmer, more saturated, brighter
-    save,
-    displace, 16, 128, 96, 128,
-    blend_saved, blend_add,                             // the unbent copy added back
-    blur, 1,
-    mirror4, 14, 11,
-    end,
-});
+constexpr auto RibTextureWords =
+    stone_script<StoneRecipe{.copy = StoneRecipe::unfolded_copy}>(21206, {mirror4, 14, 11});
 const TextureScript RibTextureScript = RibTextureWords;
 
 // The same stone from another seed, folded square: the wall between the ribs.
-constexpr auto WallTextureWords = texture_script({
-    2196,
-    light_spots, 96, 384, 32, 64, 128, 32, blend_add,
-    save,
-    clear,
-    light_spots, 64, 128, 32, 255, 128, 32, blend_add,
-    emboss, 128,
-    plasma, 150, 50, 128, blend_average,
-    mirror4, 32, 32,
-    displace, 16, 64, 32, 96,
-    save,
-    displace, 32, 128, 32, 192,
-    blur, 1,
-    blend_saved, blend_multiply,
-    hsv_adjust, -6, 16, 48,
-    save,
-    displace, 16, 128, 96, 128,
-    blend_saved, blend_add,
-    blur, 1,
-    mirror4, 11, 11,
-    end,
-});
+constexpr auto WallTextureWords =
+    stone_script<StoneRecipe{.copy = StoneRecipe::unfolded_copy}>(2196, {mirror4, 11, 11});
 const TextureScript WallTextureScript = WallTextureWords;
 
 } // namespace mirelo

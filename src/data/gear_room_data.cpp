@@ -1,6 +1,7 @@
 // Scene 9's texture scripts and where its gears and shafts stand.
 #include "data/gear_room_data.h"
 
+#include "data/stone_recipe.h"
 #include "texture/texture_ops.h"
 
 namespace mirelo {
@@ -25,30 +26,10 @@ const TextureScript GearTextureScript = GearTextureWords;
 
 // Two layers of light spots, embossed and clouded, folded, warped and lit by the
 // saved layers; then folded once more, lit from the middle and made pale and dim.
-constexpr auto RoomTextureWords = texture_script({
-    1234,
-    light_spots, 96, 384, 32, 64, 128, 32, blend_add,   // large soft spots, kept for later
-    save,
-    clear,
-    light_spots, 64, 128, 32, 255, 128, 32, blend_add,  // smaller, redder spots
-    emboss, 128,
-    plasma, 150, 50, 128, blend_average,
-    mirror4, 32, 32,
-    displace, 16, 64, 32, 96,
-    save,
-    displace, 32, 128, 32, 192,                         // warped further than the saved copy
-    blur, 1,
-    blend_saved, blend_light,                           // the saved copy lights it
-    hsv_adjust, -6, 16, 48,
-    save,
-    mirror4, 64, 64,
-    displace, 16, 128, 96, 128,
-    blend_saved, blend_add,
-    blur, 1,
+constexpr auto RoomTextureWords = stone_script<StoneRecipe{.cracks = blend_light}>(1234, {
     spotlight, 128, 128, 128,
     hsv_adjust, 0, -75, 0,                              // nearly grey
     scale_rgb, 150, 150, 150,
-    end,
 });
 const TextureScript RoomTextureScript = RoomTextureWords;
 

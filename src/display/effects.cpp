@@ -7,7 +7,7 @@
 
 #include "common/run_state.h"
 #include "display/display.h"
-#include "display/packed.h"
+#include "common/pixels.h"
 #include "texture/texture.h"
 
 namespace mirelo {
@@ -77,9 +77,6 @@ namespace {
 constexpr int blur_first = 2, blur_last = frame_width - 3;      // the columns a blur pass writes
 constexpr int blur_span = blur_last - blur_first + 1;
 static_assert(blur_span % 4 == 0, "a blurred row is summed four pixels at a time");
-
-// Two neighbouring Pixels' bytes each divided by 4.
-constexpr std::uint64_t packed_quarter_pair(std::uint64_t a) { return (a >> 2) & 0x3F3F3F3F3F3F3F3Full; }
 
 // The three quarters of a blurred row's pixels that do not come from the left
 // neighbour: the right one (not yet written), the upper one (already written) and

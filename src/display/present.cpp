@@ -10,7 +10,7 @@
 #include "common/simd.h"
 #include "display/display.h"
 #include "display/halftone.h"
-#include "display/packed.h"
+#include "common/pixels.h"
 #include "platform/platform.h"
 
 namespace mirelo {

@@ -44,12 +44,13 @@ void draw_object(const MeshFace* faces, const MeshVertex* projected, int face_co
             continue;
         if (!(pa.z > far_limit && pb.z > far_limit && pc.z > far_limit))
             continue;
+        // Screen y grows downward: clockwise faces (and degenerate ones) face the viewer.
+        // Tested on the projected points, so a face turned away costs no copying.
+        if (!double_sided && (pc.x - pa.x) * (pb.y - pa.y) - (pb.x - pa.x) * (pc.y - pa.y) > 0)
+            continue;
         set_corner(A, pa);
         set_corner(B, pb);
         set_corner(C, pc);
-        // Screen y grows downward: clockwise faces (and degenerate ones) face the viewer.
-        if (!double_sided && (C.x - A.x) * (B.y - A.y) - (B.x - A.x) * (C.y - A.y) > 0)
-            continue;
         if (texcoords) {
             A.u = texcoords[face.a].u; A.v = texcoords[face.a].v;
             B.u = texcoords[face.b].u; B.v = texcoords[face.b].v;

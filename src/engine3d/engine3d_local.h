@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/pixels.h"
 #include "engine3d/engine3d.h"
 
 namespace mirelo {
@@ -19,35 +20,7 @@ inline FloatPoint SubdivisionA[subdivision_a_capacity];   // faces of the curren
 inline FloatPoint SubdivisionB[subdivision_b_capacity];   // faces the pass makes; never cleared
 inline MeshVertex RawVertices[raw_vertex_capacity];       // scaled sphere points before welding; zero tail
 
-// ---------------------------------------------------------------- packed bytes
-// All four bytes of a Pixel at once. Sums keep bit 7 of each byte out of the add so
-// no carry crosses into the next byte; products split the bytes into two 16-bit lanes.
-
-constexpr std::uint32_t byte_high_bits = 0x80808080u;
-
-constexpr Pixel add_bytes_saturating(Pixel a, Pixel b)     // min(255, a + b) per byte
-{
-    const std::uint32_t low = (a & ~byte_high_bits) + (b & ~byte_high_bits);
-    const std::uint32_t carry = ((a & b) | ((a ^ b) & low)) & byte_high_bits;   // out of each bit 7
-    return (low ^ ((a ^ b) & byte_high_bits)) | ((carry >> 7) * 0xFF);
-}
-
-constexpr Pixel subtract_bytes_saturating(Pixel a, Pixel b)   // max(0, a - b) per byte
-{
-    const std::uint32_t diff = ((a | byte_high_bits) - (b & ~byte_high_bits)) ^ ((a ^ ~b) & byte_high_bits);
-    const std::uint32_t borrow = ((~a & b) | (~(a ^ b) & diff)) & byte_high_bits;
-    return diff & ~((borrow >> 7) * 0xFF);
-}
-
-// (source * (256 - s) + destination * s) >> 8 per byte, s in 0..255: exact, as each
-// 16-bit lane holds at most 255 * 256.
-constexpr Pixel mix_bytes(Pixel source, Pixel destination, std::uint32_t s)
-{
-    const std::uint32_t t = 256 - s;
-    const std::uint32_t even = (source & 0x00FF00FFu) * t + (destination & 0x00FF00FFu) * s;
-    const std::uint32_t odd = ((source >> 8) & 0x00FF00FFu) * t + ((destination >> 8) & 0x00FF00FFu) * s;
-    return ((even >> 8) & 0x00FF00FFu) | (odd & 0xFF00FF00u);
-}
+// The packed and per-byte pixel operations are the pixel kit's (common/pixels.h).
 
 // ---------------------------------------------------------------- division by a multiply
 // The rasterizers divide every edge and span by its height or width, and for small

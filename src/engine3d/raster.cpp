@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <utility>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "common/simd.h"
@@ -56,6 +56,8 @@ template <Member M, std::uint32_t Mode, int Attributes, int Shift>
 struct Fixed {
     static constexpr bool reference = false;
     static constexpr int attribute_count = Attributes;
+    static constexpr Member fixed_member = M;
+    static constexpr std::uint32_t fixed_mode = Mode;
     static constexpr Member member(const RasterState&) { return M; }
     static constexpr std::uint32_t span_mode(const RasterState&) { return Mode; }
     static constexpr int attributes(const RasterState&) { return Attributes; }
@@ -72,7 +74,8 @@ template <class K, class F>
         for (int i = 0; i < K::attributes(state); ++i)
             f(i);
     } else {
-        [&]<int... I>(std::integer_sequence<int, I...>) { (f(I), ...); }(std::make_integer_sequence<int, K::attribute_count>{});
+        [&]<int... I>(std::integer_sequence<int, I...>) __attribute__((always_inline)) { (f(I), ...); }(
+            std::make_integer_sequence<int, K::attribute_count>{});
     }
 }
 
@@ -105,11 +108,11 @@ template <class K>
     Edge e;
     e.at.x = shift_up(p.x, s);
     e.at.z = shift_up(p.z, 16);
-    for_attributes<K>(state, [&](int i) { e.at.a[i] = shift_up(ap[i], s); });
+    for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { e.at.a[i] = shift_up(ap[i], s); });
     const DivisorOf<K> by(rows);
     e.step.x = K::divide(shift_up(q.x - p.x, s), by);
     e.step.z = K::divide(shift_up(q.z - p.z, 16), by);
-    for_attributes<K>(state, [&](int i) { e.step.a[i] = K::divide(shift_up(aq[i] - ap[i], s), by); });
+    for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { e.step.a[i] = K::divide(shift_up(aq[i] - ap[i], s), by); });
     return e;
 }
 
@@ -118,7 +121,7 @@ template <class K>   // rows * step wraps like rows additions
 {
     e.at.x += rows * e.step.x;
     e.at.z += rows * e.step.z;
-    for_attributes<K>(state, [&](int i) { e.at.a[i] += rows * e.step.a[i]; });
+    for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { e.at.a[i] += rows * e.step.a[i]; });
 }
 
 // 8.8 lane of a fixed-point value: bits 8-23 of 16.16, bits 0-15 of 24.8 (upper bits are masked off).
@@ -425,6 +428,105 @@ template <class K>
     }
 }
 
+// Opaque textured spans eight pixels at a time where the processor has AVX2: the same
+// lanes as the groups of four, the texels fetched by one gather. Whole groups of eight
+// from the span's start; returns how many pixels it drew.
+[[gnu::target("avx2")]] int fill_textured_eights(Pixel* pixels, std::int32_t* depth, int count, std::uint32_t z,
+                                                 std::uint32_t z_step, std::uint32_t u, std::uint32_t u_step,
+                                                 std::uint32_t v, std::uint32_t v_step, const Pixel* texture)
+{
+    // first + i * step in lane i, wrapping.
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i zs = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(z)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(z_step)), index));
+    __m256i us = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(u)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(u_step)), index));
+    __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(v)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(v_step)), index));
+    const __m256i dz = _mm256_set1_epi32(std::int32_t(8 * z_step));
+    const __m256i du = _mm256_set1_epi32(std::int32_t(8 * u_step)), dv = _mm256_set1_epi32(std::int32_t(8 * v_step));
+    const __m256i row_mask = _mm256_set1_epi32(0xFF00), column_mask = _mm256_set1_epi32(0xFF);
+    const int drawn = count & ~7;
+    for (int at = 0; at < drawn; at += 8) {
+        auto* depth8 = reinterpret_cast<__m256i*>(depth + at);
+        auto* pixels8 = reinterpret_cast<__m256i*>(pixels + at);
+        const __m256i stored = _mm256_loadu_si256(depth8);
+        const __m256i fails = _mm256_cmpgt_epi32(stored, zs);
+        if (_mm256_movemask_epi8(fails) != -1) {
+            const __m256i texels = _mm256_or_si256(_mm256_and_si256(us, row_mask),
+                                                   _mm256_and_si256(_mm256_srli_epi32(vs, 8), column_mask));
+            const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), texels, 4);
+            _mm256_storeu_si256(pixels8, _mm256_blendv_epi8(t, _mm256_loadu_si256(pixels8), fails));
+            _mm256_storeu_si256(depth8, _mm256_blendv_epi8(zs, stored, fails));
+        }
+        zs = _mm256_add_epi32(zs, dz);
+        us = _mm256_add_epi32(us, du);
+        vs = _mm256_add_epi32(vs, dv);
+    }
+    return drawn;
+}
+
+// Tinted spans the same way: the texel's bytes times the colour lanes' high bytes in
+// 16-bit lanes, pixels 0, 1, 4, 5 of the eight in one register and 2, 3, 6, 7 in the
+// other (as the unpacks of each 128-bit half leave them), the fourth byte times 128.
+[[gnu::target("avx2")]] int fill_tinted_eights(Pixel* pixels, std::int32_t* depth, int count, std::uint32_t z,
+                                               std::uint32_t z_step, std::uint32_t u, std::uint32_t u_step,
+                                               std::uint32_t v, std::uint32_t v_step, const std::uint32_t (&k)[3],
+                                               const std::uint32_t (&k_step)[3], const Pixel* texture)
+{
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i zs = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(z)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(z_step)), index));
+    __m256i us = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(u)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(u_step)), index));
+    __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(v)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(v_step)), index));
+    const __m256i dz = _mm256_set1_epi32(std::int32_t(8 * z_step));
+    const __m256i du = _mm256_set1_epi32(std::int32_t(8 * u_step)), dv = _mm256_set1_epi32(std::int32_t(8 * v_step));
+    std::int16_t low_lanes[16], high_lanes[16], step_lanes[16];
+    const int low_pixels[4] = {0, 1, 4, 5}, high_pixels[4] = {2, 3, 6, 7};
+    for (int p = 0; p < 4; ++p)
+        for (int c = 0; c < 4; ++c) {
+            const auto lane = [&](int pixel) {
+                return std::int16_t(std::uint16_t(c == 3 ? 0x8000u : k[c] + std::uint32_t(pixel) * k_step[c]));
+            };
+            low_lanes[4 * p + c] = lane(low_pixels[p]);
+            high_lanes[4 * p + c] = lane(high_pixels[p]);
+            step_lanes[4 * p + c] = std::int16_t(std::uint16_t(c == 3 ? 0u : 8 * k_step[c]));
+        }
+    __m256i k_low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low_lanes));
+    __m256i k_high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high_lanes));
+    const __m256i dk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step_lanes));
+    const __m256i row_mask = _mm256_set1_epi32(0xFF00), column_mask = _mm256_set1_epi32(0xFF);
+    const __m256i zero = _mm256_setzero_si256();
+    const int drawn = count & ~7;
+    for (int at = 0; at < drawn; at += 8) {
+        auto* depth8 = reinterpret_cast<__m256i*>(depth + at);
+        auto* pixels8 = reinterpret_cast<__m256i*>(pixels + at);
+        const __m256i stored = _mm256_loadu_si256(depth8);
+        const __m256i fails = _mm256_cmpgt_epi32(stored, zs);
+        if (_mm256_movemask_epi8(fails) != -1) {
+            const __m256i texels = _mm256_or_si256(_mm256_and_si256(vs, row_mask),
+                                                   _mm256_and_si256(_mm256_srli_epi32(us, 8), column_mask));
+            const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), texels, 4);
+            // Byte times factor fits 16 bits; the pack saturates the >> 7 at 255.
+            const __m256i low = _mm256_srli_epi16(
+                _mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), _mm256_srli_epi16(k_low, 8)), 7);
+            const __m256i high = _mm256_srli_epi16(
+                _mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), _mm256_srli_epi16(k_high, 8)), 7);
+            const __m256i drawn_pixels = _mm256_packus_epi16(low, high);
+            _mm256_storeu_si256(pixels8, _mm256_blendv_epi8(drawn_pixels, _mm256_loadu_si256(pixels8), fails));
+            _mm256_storeu_si256(depth8, _mm256_blendv_epi8(zs, stored, fails));
+        }
+        zs = _mm256_add_epi32(zs, dz);
+        us = _mm256_add_epi32(us, du);
+        vs = _mm256_add_epi32(vs, dv);
+        k_low = _mm256_add_epi16(k_low, dk);
+        k_high = _mm256_add_epi16(k_high, dk);
+    }
+    return drawn;
+}
+
 // Below this the plain loop is quicker than setting up the lanes.
 constexpr int min_grouped_span = 3;
 constexpr bool groups_compiled = true;
@@ -447,15 +549,15 @@ template <class K>
     int xl = left.x >> s, xr = right.x >> s;
     const int w = xr - xl;
     std::int32_t z = left.z, z_step = 0, a[max_attributes], a_step[max_attributes] = {};
-    for_attributes<K>(state, [&](int i) { a[i] = left.a[i]; });
+    for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { a[i] = left.a[i]; });
     if (w != 0) {
         const DivisorOf<K> by(w);
         z_step = K::divide(right.z - left.z, by);
-        for_attributes<K>(state, [&](int i) { a_step[i] = K::divide(right.a[i] - left.a[i], by); });
+        for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { a_step[i] = K::divide(right.a[i] - left.a[i], by); });
     }
     if (xl < 0) {
         z += -xl * z_step;
-        for_attributes<K>(state, [&](int i) { a[i] += -xl * a_step[i]; });
+        for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { a[i] += -xl * a_step[i]; });
         xl = 0;
     }
     if (xr > frame_width)
@@ -468,14 +570,46 @@ template <class K>
         fatal("fill_span: row %d columns %d..%d outside the target", y, xl, xr);
 #endif
     SpanPixels span = {render_rows[y] + xl, render_depth_rows[y] + xl, xl, count, z, z_step, {}, {}};
-    for_attributes<K>(state, [&](int i) {
+    for_attributes<K>(state, [&](int i) __attribute__((always_inline)) {
         span.a[i] = lane(a[i], s);
         span.a_step[i] = lane(a_step[i], s);
     });
-    if (K::reference || !groups_compiled || count < min_grouped_span || simd_level < SimdLevel::sse2)
+    if (K::reference || !groups_compiled || count < min_grouped_span || simd_level < SimdLevel::sse2) {
         fill_pixels_reference<K>(state, span);
-    else
-        fill_pixel_groups<K>(state, span);
+        return;
+    }
+#if defined(__SSE2__)
+    if constexpr (!K::reference) {
+        constexpr bool opaque_textured = K::fixed_member == Member::textured && K::fixed_mode == 0;
+        constexpr bool tinted = K::fixed_member == Member::tinted;
+        if ((opaque_textured || tinted) && count >= 8 && simd_level >= SimdLevel::avx2) {
+            // The eights, then what is left as groups of four or plainly, from where they stopped.
+            int done;
+            if constexpr (tinted) {
+                const std::uint32_t k[3] = {span.a[2], span.a[3], span.a[4]};
+                const std::uint32_t k_step[3] = {span.a_step[2], span.a_step[3], span.a_step[4]};
+                done = fill_tinted_eights(span.pixels, span.depth, count, std::uint32_t(span.z),
+                                          std::uint32_t(span.z_step), span.a[0], span.a_step[0], span.a[1],
+                                          span.a_step[1], k, k_step, state.texture);
+            } else {
+                done = fill_textured_eights(span.pixels, span.depth, count, std::uint32_t(span.z),
+                                            std::uint32_t(span.z_step), span.a[0], span.a_step[0], span.a[1],
+                                            span.a_step[1], state.texture);
+            }
+            span.pixels += done;
+            span.depth += done;
+            span.column += done;
+            span.count -= done;
+            span.z = std::int32_t(std::uint32_t(span.z) + std::uint32_t(done) * std::uint32_t(span.z_step));
+            for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { span.a[i] += std::uint32_t(done) * span.a_step[i]; });
+            if (span.count < min_grouped_span) {
+                fill_pixels_reference<K>(state, span);
+                return;
+            }
+        }
+    }
+#endif
+    fill_pixel_groups<K>(state, span);
 }
 
 // Rows [y, end) between the long and the short edge; false once row 200 is reached.

@@ -215,6 +215,11 @@ bool VideoWriter::open(const char* path, const VideoFormat& f)
     temporary_output = beside(output, ".part") + e;
     log = beside(output, ".log");
     // The output's folder must take files now, not after minutes of work.
+    int probe = ::open(temporary_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (probe < 0)
+        return fail(std::strerror(errno));
+    close(probe);
+    std::remove(temporary_output.c_str());
     if (!sound.open(temporary_sound.c_str()))
         return false;
 
@@ -243,35 +248,40 @@ bool VideoWriter::open(const char* path, const VideoFormat& f)
     return true;
 }
 
-bool VideoWriter::frame(const std::uint8_t* screen, int pitch, int bpp)
+void make_video_frame(const VideoFormat& format, const std::uint8_t* screen, int pitch, int bpp, std::uint8_t* bytes)
 {
-    if (broken || encoder <= 0)
-        return false;
     auto pixel = [&](int x, int y) -> std::uint32_t {
         const std::uint8_t* p = screen + std::size_t(y) * pitch + std::size_t(x) * bpp;
         return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
     };
-    auto* out = reinterpret_cast<std::uint32_t*>(picture.data());
+    auto* out = reinterpret_cast<std::uint32_t*>(bytes);
     if (format.size == VideoSize::screen) {
         for (int y = 0; y < screen_h; ++y)
             for (int x = 0; x < screen_w; ++x)
                 out[y * screen_w + x] = pixel(x, y);
-    } else {
-        // Each drawn line of the picture and the skipped one below it become 2 * scale
-        // lines: the first drawn ones a copy of the drawn line, the rest black.
-        const int n = format.scale, drawn = video_drawn_lines(n);
-        for (int pair = 0; pair < picture_h / 2; ++pair) {
-            std::uint32_t* row = out + std::size_t(pair) * 2 * n * width;
-            for (int x = 0; x < picture_w; ++x) {
-                const std::uint32_t v = pixel(picture_x + x, picture_y + 2 * pair);
-                for (int i = 0; i < n; ++i)
-                    row[x * n + i] = v;
-            }
-            for (int line = 1; line < drawn; ++line)
-                std::memcpy(row + std::size_t(line) * width, row, std::size_t(width) * 4);
-            std::memset(row + std::size_t(drawn) * width, 0, std::size_t(2 * n - drawn) * width * 4);
-        }
+        return;
     }
+    // Each drawn line of the picture and the skipped one below it become 2 * scale
+    // lines: the first drawn ones a copy of the drawn line, the rest black.
+    const int n = format.scale, drawn = video_drawn_lines(n), width = picture_w * n;
+    for (int pair = 0; pair < picture_h / 2; ++pair) {
+        std::uint32_t* row = out + std::size_t(pair) * 2 * n * width;
+        for (int x = 0; x < picture_w; ++x) {
+            const std::uint32_t v = pixel(picture_x + x, picture_y + 2 * pair);
+            for (int i = 0; i < n; ++i)
+                row[x * n + i] = v;
+        }
+        for (int line = 1; line < drawn; ++line)
+            std::memcpy(row + std::size_t(line) * width, row, std::size_t(width) * 4);
+        std::memset(row + std::size_t(drawn) * width, 0, std::size_t(2 * n - drawn) * width * 4);
+    }
+}
+
+bool VideoWriter::frame(const std::uint8_t* screen, int pitch, int bpp)
+{
+    if (broken || encoder <= 0)
+        return false;
+    make_video_frame(format, screen, pitch, bpp, picture.data());
     if (!write_all(pipe_fd, picture.data(), picture.size())) {
         std::string why = last_line_of(log);
         return fail(errno == EPIPE ? "the encoder stopped" + (why.empty() ? "" : ": " + why) : std::strerror(errno));

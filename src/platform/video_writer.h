@@ -35,6 +35,11 @@ void video_dimensions(const VideoFormat& format, int* width, int* height);
 // even count, no 2 x 2 block of 4:2:0 chroma holds both a drawn and a black line.
 int video_drawn_lines(int scale);
 
+// The 800 x 600 screen (B, G, R[, X] bytes) as a frame of the format, B, G, R, X,
+// into out (width * height * 4 bytes of video_dimensions).
+void make_video_frame(const VideoFormat& format, const std::uint8_t* screen, int pitch, int bytes_per_pixel,
+                      std::uint8_t* out);
+
 class VideoWriter {
 public:
     ~VideoWriter();

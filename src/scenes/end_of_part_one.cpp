@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/pixels.h"
 #include "common/run_state.h"
 #include "data/end_pictures_data.h"
 #include "data/title_bitmap.h"
@@ -17,39 +18,6 @@
 namespace mirelo {
 
 static_assert(title_bitmap_width == title_width && title_bitmap_height == title_height);
-
-namespace {
-
-constexpr std::uint32_t quarter_mask = 0x3F3F3F3F;   // each byte >> 2, no bits crossing into the next byte
-
-constexpr Pixel quarter_sum(Pixel a, Pixel b, Pixel c, Pixel d)
-{
-    // Four quarters of bytes up to 255 sum to at most 252 per byte: no carries.
-    return ((a >> 2) & quarter_mask) + ((b >> 2) & quarter_mask) + ((c >> 2) & quarter_mask) +
-           ((d >> 2) & quarter_mask);
-}
-
-Pixel subtract_bytes(Pixel a, Pixel b)   // per byte max(0, a - b)
-{
-    Pixel r = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int v = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
-        r |= Pixel(v > 0 ? v : 0) << shift;
-    }
-    return r;
-}
-
-Pixel add_bytes(Pixel a, Pixel b)        // per byte min(255, a + b)
-{
-    Pixel r = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int v = int((a >> shift) & 0xFF) + int((b >> shift) & 0xFF);
-        r |= Pixel(v < 255 ? v : 255) << shift;
-    }
-    return r;
-}
-
-} // namespace
 
 void expand_bitmap(const std::uint8_t* source, Pixel* destination, int byte_count)
 {
@@ -77,7 +45,7 @@ void show_end_picture()
     Pixel darkening[2];
     std::memcpy(darkening, end_picture_darkening, sizeof darkening);
     for (int i = 0; i < frame_pixels; ++i)
-        WorkFrame[i] = subtract_bytes(EndPicture[i], darkening[i & 1]);
+        WorkFrame[i] = subtract_bytes_saturating(EndPicture[i], darkening[i & 1]);
 }
 
 void add_title_overlay(Pixel amount)
@@ -88,7 +56,7 @@ void add_title_overlay(Pixel amount)
         const Pixel* title = &TitleImage[(3 * r + 2) * title_image_width + 2];
         Pixel* frame = &WorkFrame[(title_top + r) * frame_width + title_left];
         for (int c = 0; c < title_width; ++c)
-            frame[c] = add_bytes(frame[c], subtract_bytes(title[3 * c], amount));
+            frame[c] = add_bytes_saturating(frame[c], subtract_bytes_saturating(title[3 * c], amount));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "common/pixels.h"
 #include "common/run_state.h"
 #include "data/glow_sprites_data.h"
 #include "display/display.h"
@@ -19,8 +20,6 @@ namespace mirelo {
 namespace {
 
 std::int32_t particle_angle[particle_count];   // recomputed from SceneTime every frame
-
-constexpr Pixel quarter_mask = 0x3F3F3F3F;   // each byte >> 2 with no bit crossing into the next
 
 inline Pixel load_bytes(const std::uint8_t* at)   // four bytes from any byte position
 {
@@ -37,8 +36,7 @@ void zoom_feedback(const std::uint8_t* source, Pixel* destination)
 {
     for (int j = 0; j < frame_pixels; ++j) {
         const std::uint8_t* s = source + zoom_map[j];
-        const Pixel v = ((load_bytes(s - 6) >> 2) & quarter_mask) + ((load_bytes(s + 4) >> 2) & quarter_mask) +
-                        ((load_bytes(s + 1281) >> 2) & quarter_mask) + ((load_bytes(s - 1284) >> 2) & quarter_mask);
+        const Pixel v = quarter_sum(load_bytes(s - 6), load_bytes(s + 4), load_bytes(s + 1281), load_bytes(s - 1284));
         destination[frame_pixels - 1 - j] = v;
     }
 }

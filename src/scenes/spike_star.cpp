@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/pixels.h"
 #include "common/run_state.h"
 #include "data/spike_star_data.h"
 #include "display/display.h"
@@ -129,17 +130,6 @@ void spray_sparks(int position)
     }
 }
 
-// Per-byte saturating add, four bytes at once: the low seven bits of each byte add
-// without crossing into the next, the top bits are added by xor, and a byte whose
-// true sum passed 255 is then filled with ones.
-constexpr Pixel add_saturated(Pixel a, Pixel b)
-{
-    const Pixel sum = ((a & 0x7F7F7F7Fu) + (b & 0x7F7F7F7Fu)) ^ ((a ^ b) & 0x80808080u);
-    const Pixel carry = ((a & b) | ((a | b) & ~sum)) & 0x80808080u;
-    return sum | carry | (carry - (carry >> 7));
-}
-static_assert(add_saturated(0x00FF6400u, 0x00FF6400u) == 0x00FFC800u);
-static_assert(add_saturated(0x80017F00u, 0x80FF8101u) == 0xFFFFFF01u);
 
 } // namespace
 
@@ -189,15 +179,15 @@ void draw_spark(int index)
         Pixel* above = render_rows[sy - 1] + sx;
         Pixel* row = render_rows[sy] + sx;
         Pixel* below = render_rows[sy + 1] + sx;
-        row[0] = add_saturated(row[0], full);
-        row[-1] = add_saturated(row[-1], half);
-        row[1] = add_saturated(row[1], half);
-        above[0] = add_saturated(above[0], half);
-        below[0] = add_saturated(below[0], half);
-        above[-1] = add_saturated(above[-1], quarter);
-        above[1] = add_saturated(above[1], quarter);
-        below[-1] = add_saturated(below[-1], quarter);
-        below[1] = add_saturated(below[1], quarter);
+        row[0] = add_bytes_saturating(row[0], full);
+        row[-1] = add_bytes_saturating(row[-1], half);
+        row[1] = add_bytes_saturating(row[1], half);
+        above[0] = add_bytes_saturating(above[0], half);
+        below[0] = add_bytes_saturating(below[0], half);
+        above[-1] = add_bytes_saturating(above[-1], quarter);
+        above[1] = add_bytes_saturating(above[1], quarter);
+        below[-1] = add_bytes_saturating(below[-1], quarter);
+        below[1] = add_bytes_saturating(below[1], quarter);
     }
     spark.x += spark.vx;
     spark.y += spark.vy;

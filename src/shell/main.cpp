@@ -3,15 +3,18 @@
 #include <getopt.h>
 #include <signal.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <string>
+#include <utility>
 
 #include "data/modules.h"
 #include "platform/platform.h"
+#include "scenes/scenes.h"
 #include "shell/shell.h"
 
 namespace {
@@ -93,27 +96,10 @@ bool parse_press(const char* text, mirelo::ScriptedPress* press)
     return press->key != 0 && parse_seconds(at + 1, &press->seconds);
 }
 
-// Where each scene of the timeline starts: the module and the position its wait
-// for the music ends at.
-struct SceneStart { int module, order, row; };
-constexpr SceneStart scene_starts[14] = {
-    {1, 0, 0}, {1, 2, 56}, {1, 3, 0}, {1, 9, 0}, {1, 11, 96}, {1, 13, 112},
-    {2, 0, 0}, {2, 4, 0}, {2, 7, 125}, {2, 11, 0}, {2, 13, 96}, {2, 16, 0}, {2, 17, 120}, {2, 20, 0},
-};
-
 // The seconds of the show at which each scene starts (the count-down included),
 // measured headless at 60 fps; only --list shows them.
-constexpr double scene_start_seconds[14] = {
+constexpr double scene_start_seconds[mirelo::scene_count] = {
     1.13, 11.75, 13.60, 58.83, 79.13, 94.98, 117.93, 152.30, 178.45, 198.32, 216.40, 231.20, 243.93, 257.48,
-};
-constexpr const char* scene_names[14] = {
-    "glow sprites in a zooming colour feedback", "the opening picture as a receding panel",
-    "credits in block letters in a tunnel", "waving spike star spraying sparks", "twisting chain with a drifting echo",
-    "twisting column with discs and light beams", "lanterns around a wobbling sphere",
-    "flight through a twisting tunnel of fans", "gear machinery in a textured room",
-    "three glowing balls bouncing in a lit room", "pulsing blobs between rippling water planes",
-    "twisting knobbed tube in a sky sphere", "swirling polar plasma under a wandering glow",
-    "finale with a figure rising in a hall of spikes",
 };
 
 // M:ORDER:ROW, scene:N or seconds.
@@ -122,10 +108,10 @@ bool parse_mark(const char* text, mirelo::ShowMark* mark)
     int module = 0, order = 0, row = 0, scene = 0;
     char tail = 0;
     if (std::sscanf(text, "scene:%d%c", &scene, &tail) == 1) {
-        if (scene < 1 || scene > 14)
+        if (scene < 1 || scene > mirelo::scene_count)
             return false;
-        const SceneStart& s = scene_starts[scene - 1];
-        *mark = {mirelo::ShowMark::music, 0, s.module, s.order * 256 + s.row};
+        const mirelo::SceneCue& cue = mirelo::SceneCues[scene - 1];
+        *mark = {mirelo::ShowMark::music, 0, cue.module, cue.start};
         return true;
     }
     if (std::strchr(text, ':')) {
@@ -188,10 +174,11 @@ bool mark_within_show(const char* option, const mirelo::ShowMark& mark)
 // --list: where each scene starts, as --from and --to take it, and when.
 void print_scene_list()
 {
-    for (int n = 0; n < 14; ++n) {
-        const SceneStart& s = scene_starts[n];
-        std::printf("scene:%-3d %d:%02d:%03d  %6.1f s  %s\n", n + 1, s.module, s.order, s.row,
-                    scene_start_seconds[n], scene_names[n]);
+    // The cues' titles begin in capitals for the storyboard's rows; a list line does not.
+    for (int n = 0; n < mirelo::scene_count; ++n) {
+        const mirelo::SceneCue& cue = mirelo::SceneCues[n];
+        std::printf("scene:%-3d %d:%02d:%03d  %6.1f s  %c%s\n", n + 1, cue.module, cue.start / 256, cue.start % 256,
+                    scene_start_seconds[n], std::tolower(static_cast<unsigned char>(cue.title[0])), cue.title + 1);
     }
 }
 
@@ -271,8 +258,6 @@ int main(int argc, char** argv)
         case opt_to:
             if (!parse_mark(optarg, c == opt_from ? &options.from : &options.to))
                 return usage_error("--from and --to take M:ORDER:ROW, scene:N (1..14) or seconds, not '%s'", optarg);
-            if (!mark_within_show(c == opt_from ? "--from" : "--to", c == opt_from ? options.from : options.to))
-                return usage_error("--from and --to take a mark inside the show (--list shows the scenes)");
             break;
         case opt_press:
             if (options.press_count == mirelo::max_scripted_presses)
@@ -337,6 +322,10 @@ int main(int argc, char** argv)
         return usage_error("--to must come after --from");
     if (options.fps > 0)
         options.expected_seconds = double(count_down_steps) / options.fps + timeline_seconds;
+    // A looped show goes on past the end: only its music marks must lie inside a round.
+    for (const auto& [name, mark] : {std::pair{"--from", options.from}, std::pair{"--to", options.to}})
+        if ((!mirelo::loop_show || mark.kind == mirelo::ShowMark::music) && !mark_within_show(name, mark))
+            return usage_error("--from and --to take a mark inside the show (--list shows the scenes)");
     if (options.scale > 0 && !options.headless) {
         int largest = mirelo::largest_window_scale(options.show_whole_screen);
         if (largest > 0 && options.scale > largest)

@@ -4,9 +4,10 @@
 
 #include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
+#include "common/simd.h"
 #include "texture/texture_local.h"
 
 namespace mirelo {
@@ -109,6 +110,32 @@ void add_light_spot_reference(int x, int y, int size, int dim_b, int dim_g, int 
     }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Eight pixels of a light spot's row at a time, the light values fetched by one gather
+// (four bytes at each column's address, the first kept); returns how many it did.
+// light must not be the table's last row.
+[[gnu::target("avx2")]] int add_light_row_gathered(Pixel* dest, const std::uint8_t* light, const std::uint8_t* columns,
+                                                   int w, std::uint32_t dim_pixel, std::uint32_t boost_pixel)
+{
+    const __m256i dim = _mm256_set1_epi32(std::int32_t(dim_pixel)), boost = _mm256_set1_epi32(std::int32_t(boost_pixel));
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12,
+                                            0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    int k = 0;
+    for (; k + 8 <= w; k += 8) {
+        const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(columns + k)));
+        const __m256i t = _mm256_shuffle_epi8(_mm256_i32gather_epi32(reinterpret_cast<const int*>(light), index, 1), spread);
+        auto* p = reinterpret_cast<__m256i*>(dest + k);
+        const __m256i v = _mm256_adds_epu8(_mm256_loadu_si256(p), _mm256_subs_epu8(t, dim));
+        _mm256_storeu_si256(p, _mm256_adds_epu8(v, boost));
+    }
+    return k;
+}
+
+} // namespace
+#endif
+
 void add_light_spot(int x, int y, int size, int dim_b, int dim_g, int dim_r)
 {
 #if defined(__SSE2__)
@@ -121,10 +148,12 @@ void add_light_spot(int x, int y, int size, int dim_b, int dim_g, int dim_r)
     // byte is dimmed by 255: it never changes.
     const auto positive = [](int d) { return std::uint32_t(d < 0 ? 0 : d > 255 ? 255 : d); };
     const auto negative = [](int d) { return std::uint32_t(d > 0 ? 0 : d < -255 ? 255 : -d); };
-    const __m128i dim = _mm_set1_epi32(std::int32_t(0xFF000000u | positive(dim_r) << 16 | positive(dim_g) << 8 |
-                                                    positive(dim_b)));
-    const __m128i boost = _mm_set1_epi32(std::int32_t(negative(dim_r) << 16 | negative(dim_g) << 8 | negative(dim_b)));
-    const bool boosted = (dim_b | dim_g | dim_r) < 0;
+    const std::uint32_t dim_pixel = 0xFF000000u | positive(dim_r) << 16 | positive(dim_g) << 8 | positive(dim_b);
+    const std::uint32_t boost_pixel = negative(dim_r) << 16 | negative(dim_g) << 8 | negative(dim_b);
+    const __m128i dim = _mm_set1_epi32(std::int32_t(dim_pixel));
+    const __m128i boost = _mm_set1_epi32(std::int32_t(boost_pixel));
+    const bool boosted = boost_pixel != 0;
+    const bool wide = simd_level >= SimdLevel::avx2;
     std::uint8_t* columns = LightSpotColumns;
     const int w = s.w;
     for (int k = 0, u = s.ustart; k < w; ++k, u += s.step)
@@ -133,6 +162,9 @@ void add_light_spot(int x, int y, int size, int dim_b, int dim_g, int dim_r)
         const std::uint8_t* light = &LightTable[(((s.vstart + j * s.step) & 0xFFFF) >> 8) * 256];
         Pixel* dest = &WorkTexture[(s.top + j) * texture_width + s.left];
         int k = 0;
+        // The gather reads four bytes from each column, so the table's last row stays out.
+        if (wide && light != &LightTable[255 * 256])
+            k = add_light_row_gathered(dest, light, columns, w, dim_pixel, boost_pixel);
         for (; k + 4 <= w; k += 4) {
             // Four light values, each spread over its pixel's four bytes.
             const std::uint32_t four = std::uint32_t(light[columns[k]]) | std::uint32_t(light[columns[k + 1]]) << 8 |

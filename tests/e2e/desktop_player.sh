@@ -89,6 +89,19 @@ stop() {   # ends the program with Escape and expects status 0
     pid=
     [ $status = 0 ] || fail "$1: exit status $status: $(cat "$work/err")"
 }
+# Takes screenshots for up to 5 s until the condition (a command on $work/now.png) holds:
+# a busy machine may take a while to show what a key changed.
+screen_becomes() {
+    for _ in $(seq 20); do
+        sleep 0.25
+        import -window root "$work/now.png" 2>/dev/null || continue
+        "$@" && return 0
+    done
+    return 1
+}
+same_as() { [ "$(compare -metric AE "$work/now.png" "$1" null: 2>&1)" = 0 ]; }
+differs_from() { ! same_as "$1"; }
+help_shown() { [ "$(area_max "$work/now.png" 200x60+0+0)" != 0 ]; }
 window_geometry() { xdotool search --name '^Mirelo$' getwindowgeometry --shell | grep -E '^(X|Y|WIDTH|HEIGHT)='; }
 wait_for_window() {
     for _ in $(seq 80); do xdotool search --name '^Mirelo$' >/dev/null 2>&1 && { sleep 0.3; return 0; }; sleep 0.1; done
@@ -107,14 +120,20 @@ grep -q '^ALSA lib' "$work/err" && fail "the sound library's messages reach stde
 
 # ---- Space pauses: the picture stands still; F12 writes the screen as presented
 xdotool key space
-sleep 0.5
 import -window root "$work/paused1.png"
+screen_becomes same_as "$work/paused1.png" || cp "$work/now.png" "$work/paused1.png"   # the pause has begun
+screen_becomes same_as "$work/paused1.png" || fail "the picture moves while paused"
 sleep 1
 import -window root "$work/paused2.png"
 [ "$(compare -metric AE "$work/paused1.png" "$work/paused2.png" null: 2>&1)" = 0 ] || fail "the picture moves while paused"
-xdotool key F12
-sleep 1
-shot=$(sed -n 's/^mirelo: screenshot //p' "$work/out")
+screenshots() { sed -n 's/^mirelo: screenshot //p' "$work/out"; }
+f12() {   # presses F12 and waits for the n-th screenshot line
+    xdotool key F12
+    for _ in $(seq 50); do [ "$(screenshots | wc -l)" -ge "$1" ] && return 0; sleep 0.1; done
+    fail "F12 printed no screenshot path: $(cat "$work/out")"
+}
+f12 1
+shot=$(screenshots | head -1)
 [ -f "$shot" ] || fail "F12 printed no screenshot path: $(cat "$work/out")"
 [ "$(identify -format '%w x %h' "$shot")" = "800 x 600" ] || fail "the screenshot is not the 800 x 600 screen"
 convert "$shot" -crop 640x400+80+100 +repage -scale "$((100 * k))%" "$work/f12_picture.png"
@@ -124,18 +143,13 @@ convert "$work/paused2.png" -crop "$((640 * k))x$((400 * k))+${px}+${py}" +repag
 
 # ---- F1 shows the key help over the presented screen, not in the screen itself
 xdotool key F1
-sleep 0.5
-import -window root "$work/help.png"
-[ "$(area_max "$work/help.png" 200x60+0+0)" != 0 ] || fail "F1 shows no key help in the top left corner"
-xdotool key F12
-sleep 1
-help_shot=$(sed -n 's/^mirelo: screenshot //p' "$work/out" | tail -1)
+screen_becomes help_shown || fail "F1 shows no key help in the top left corner"
+f12 2
+help_shot=$(screenshots | tail -1)
 [ "$help_shot" != "$shot" ] || fail "F12 did not make a second file"
 [ "$(compare -metric AE "$shot" "$help_shot" null: 2>&1)" = 0 ] || fail "the key help got into the screen's pixels"
 xdotool key h
-sleep 0.5
-import -window root "$work/nohelp.png"
-[ "$(compare -metric AE "$work/nohelp.png" "$work/paused2.png" null: 2>&1)" = 0 ] || fail "H did not take the help away"
+screen_becomes same_as "$work/paused2.png" || fail "H did not take the help away"
 
 # ---- unknown keys do nothing (still paused, nothing written, no exit); Space resumes
 xdotool key q w a Tab F5 BackSpace Delete 1 Left
@@ -145,21 +159,17 @@ import -window root "$work/unknown.png"
 [ "$(compare -metric AE "$work/unknown.png" "$work/paused2.png" null: 2>&1)" = 0 ] || fail "an unknown key changed the picture"
 [ "$(ls mirelo-*.png | wc -l)" = 2 ] || fail "an unknown key wrote a file"
 xdotool key space
-sleep 1
-import -window root "$work/resumed.png"
-[ "$(compare -metric AE "$work/resumed.png" "$work/paused2.png" null: 2>&1)" != 0 ] || fail "Space did not resume"
+screen_becomes differs_from "$work/paused2.png" || fail "Space did not resume"
 
 # ---- Alt+Enter and F11 toggle between full screen and a window
 eval "$(window_geometry)"
 [ "$WIDTH x $HEIGHT" = "$W x $H" ] || fail "full screen is a $WIDTH x $HEIGHT window"
 xdotool key alt+Return
-sleep 1
-eval "$(window_geometry)"
+for _ in $(seq 30); do sleep 0.2; eval "$(window_geometry)"; [ "$WIDTH x $HEIGHT" != "$W x $H" ] && break; done
 [ "$WIDTH x $HEIGHT" != "$W x $H" ] || fail "Alt+Enter left full screen on"
 [ $((WIDTH % 640)) = 0 ] && [ $((WIDTH / 640 * 400)) = "$HEIGHT" ] || fail "the window is $WIDTH x $HEIGHT, not a whole factor of 640 x 400"
 xdotool key F11
-sleep 1
-eval "$(window_geometry)"
+for _ in $(seq 30); do sleep 0.2; eval "$(window_geometry)"; [ "$WIDTH x $HEIGHT" = "$W x $H" ] && break; done
 [ "$WIDTH x $HEIGHT" = "$W x $H" ] || fail "F11 did not return to full screen ($WIDTH x $HEIGHT)"
 stop "full screen"
 echo "desktop_player: $size full screen: factor $k, centred; pause, F12, F1, unknown keys, Alt+Enter and F11"
@@ -171,8 +181,7 @@ for geometry in 1000x700 700x420 1300x820; do
     ww=${geometry%x*} wh=${geometry#*x}
     [ "$ww" -le "$W" ] && [ "$wh" -le "$H" ] || continue
     xdotool search --name '^Mirelo$' windowsize "$ww" "$wh"
-    sleep 0.5
-    eval "$(window_geometry)"
+    for _ in $(seq 25); do sleep 0.2; eval "$(window_geometry)"; [ "$WIDTH x $HEIGHT" = "$ww x $wh" ] && break; done
     [ "$WIDTH x $HEIGHT" = "$ww x $wh" ] || fail "the window did not take $ww x $wh"
     wk=$(( ww / 640 < wh / 400 ? ww / 640 : wh / 400 ))
     for i in $(seq 40); do

@@ -46,7 +46,13 @@ EOF
 # ---- 1. SIGINT at a moment of its own choosing during a capture of frames and sound
 "$mirelo" --quiet --from 1 --frames "$work/int" --audio "$work/int.wav" 2>"$work/err" &
 pid=$!
-sleep "$(awk -v s="$RANDOM" 'BEGIN { printf "%.2f", 2 + (s % 300) / 100 }')"
+# Once frames are being written (the precalculation takes a while in a sanitized
+# build), then at a random moment within the next three seconds.
+for _ in $(seq 1200); do
+    [ -e "$work/int/000000.png" ] && break
+    sleep 0.1
+done
+sleep "$(awk -v s="$RANDOM" 'BEGIN { printf "%.2f", (s % 300) / 100 }')"
 kill -INT $pid
 wait $pid
 status=$?

@@ -29,7 +29,10 @@ status=$?
 grep -q "needs the ffmpeg program" "$work/err" || fail "without ffmpeg: $(cat "$work/err")"
 [ $(($(date +%s) - start)) -le 5 ] || fail "without ffmpeg: the error came only after the work"
 [ -z "$(ls -A "$work/none")" ] || fail "without ffmpeg: files were left: $(ls -A "$work/none")"
-echo "video: no ffmpeg: status 1 at once"
+"$mirelo" --video "$work/missing/folder/v.mkv" 2>"$work/err"
+[ $? -eq 1 ] || fail "into a missing folder: not status 1"
+grep -q "missing/folder/v.mkv: No such file or directory" "$work/err" || fail "into a missing folder: $(cat "$work/err")"
+echo "video: no ffmpeg, or a folder that is not there: status 1 at once"
 
 # ---- 2. MP4 at the default size: 1920 x 1200 at 60 fps, as long as the stretch
 "$mirelo" --quiet --from scene:8 --to 2:4:32 --video "$work/s.mp4" --audio "$work/s.wav" 2>"$work/err" ||
@@ -74,7 +77,13 @@ echo "video: in sync: the picture changes at $picture s, the sound starts at $so
 # ---- 5. interrupted: a shorter video that plays, status 130
 "$mirelo" --quiet --from 1 --video-scale 1 --video "$work/int.mp4" 2>"$work/err" &
 pid=$!
-sleep 4
+# Once the pictures are being encoded (the precalculation takes a while in a
+# sanitized build), then two seconds on.
+for _ in $(seq 1200); do
+    [ -s "$work/.int.mp4.video.mp4" ] && break
+    sleep 0.1
+done
+sleep 2
 kill -INT $pid
 wait $pid
 status=$?
