@@ -7,8 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -20,6 +25,23 @@ std::string read(const fs::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Runs a program found on PATH with these arguments (no shell), returning its exit
+// status, or -1 when it could not be started or did not exit.
+int run(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 // A fresh folder under the system's temporary folder, removed at the end.
@@ -46,10 +68,8 @@ TEST(Compose, ScriptsWriteTheCommittedSources)
         const fs::path source = root / "src/data/music" / (std::string(song) + ".xmt");
         const fs::path copy = scratch.dir / (std::string(song) + ".xmt");
         fs::copy_file(source, copy);
-        // The paths are ours (the source tree and a folder mkdtemp made), quoted whole.
-        const std::string command = "python3 '" + (root / "tools/compose" / (std::string(song) + ".py")).string() +
-                                    "' '" + copy.string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const fs::path script = root / "tools/compose" / (std::string(song) + ".py");
+        ASSERT_EQ(run({"python3", script.string(), copy.string()}), 0) << "python3 " << script << " " << copy;
         EXPECT_TRUE(read(copy) == read(source)) << song << ".xmt differs from what tools/compose/" << song
                                                 << ".py writes: run the script and commit its output";
     }

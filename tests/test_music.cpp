@@ -440,8 +440,8 @@ TEST(Music, EveryPlayedNoteIsInTune)
 // A melodic note ends by its release, never by a cut: played alone, an
 // instrument's sound does not fall by more than 15 dB within a millisecond (its
 // peak over the 20 ms before against the 20 ms starting 1 ms later), wherever it
-// was within 30 dB of its loudest. A handful of endings, where a chord must give
-// way to the next at once, are allowed.
+// was within 30 dB of its loudest. Four endings a song, where one instrument must
+// give way to another on its channel at once, are allowed.
 TEST(Music, MelodicNotesEndWithoutAClick)
 {
     fill_samples();
@@ -460,21 +460,25 @@ TEST(Music, MelodicNotesEndWithoutAClick)
                 x[k] = std::max(std::fabs(r.left[k]), std::fabs(r.right[k]));
             const float audible = std::max(std::pow(10.0f, -50 / 20.0f),
                                            *std::max_element(x.begin(), x.end()) * std::pow(10.0f, -30 / 20.0f));
-            constexpr long window = rate / 50, gap = rate / 1000, hop = 32;
+            // Peaks of 21-frame blocks: the 20 ms windows are 42 blocks, the gap two (0.95 ms).
+            constexpr long block = 21, window = 42, gap = 2;
+            std::vector<float> peak(x.size() / block);
+            for (std::size_t b = 0; b < peak.size(); ++b)
+                peak[b] = *std::max_element(x.begin() + long(b) * block, x.begin() + long(b + 1) * block);
             long last = -rate;
-            for (long t = window; t + gap + window < long(x.size()); t += hop) {
-                float before = *std::max_element(x.begin() + t - window, x.begin() + t);
-                float after = *std::max_element(x.begin() + t + gap, x.begin() + t + gap + window);
+            for (long b = window; b + gap + window < long(peak.size()); ++b) {
+                float before = *std::max_element(peak.begin() + b - window, peak.begin() + b);
+                float after = *std::max_element(peak.begin() + b + gap, peak.begin() + b + gap + window);
                 if (before > audible && before > after * std::pow(10.0f, 15 / 20.0f)) {
-                    if (t - last > rate / 20) {
+                    if ((b - last) * block > rate / 20) {
                         ++clicks;
-                        where << " " << names[i - 1] << "@" << double(t) / rate;
+                        where << " " << names[i - 1] << "@" << double(b * block) / rate;
                     }
-                    last = t;
+                    last = b;
                 }
             }
         }
-        EXPECT_LE(clicks, 12) << "module " << module << ":" << where.str();
+        EXPECT_LE(clicks, 4) << "module " << module << ":" << where.str();
     }
 }
 

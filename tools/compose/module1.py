@@ -122,7 +122,7 @@ def arp16(p, bar, chord, ch=BR, ins=LEAD2, vol=0x12, shape=(0, 1, 2, 3, 2, 1, 2,
 
 
 # The kick's peaks would set the song's peak level: it plays a step under the other drums.
-KICK_VOLUMES = {'X': 0x2E, 'x': 0x28, 'o': 0x20, 's': 0x18, 'g': 0x10}
+KICK_VOLUMES = {'X': 0x40, 'x': 0x38, 'o': 0x2C, 's': 0x20, 'g': 0x14}
 
 
 def beat(p, bar, kick=KICK_FOUR, snare=SNARE_GHOST, hats=HAT16, open_=OPEN_OFF):
@@ -168,7 +168,7 @@ def accent(p, row, chord, gap=4, crash_ins=CRASH, bass=True, lead=None):
     if gap and bass and row - gap >= 0:
         p.note(row - gap, B, KEY_OFF)
     SONG.duck(p, max(0, row - gap), row)
-    p.note(row, K, pitch('C4'), KICK, 0x34)
+    p.note(row, K, pitch('C4'), KICK, 0x40)
     hits(p, row, S, SNARE, 'o')
     hits(p, row, OH, OHAT, 'x')
     crash(p, row, crash_ins)
@@ -189,7 +189,7 @@ def breath(p, rows=4):
     SONG.duck(p, p.rows - rows, p.rows, depth=0x34)
 
 
-def lead(p, bar, lines, ins=LEAD, vol=0x40, ch=LD, transpose=0):
+def lead(p, bar, lines, ins=LEAD, vol=0x30, ch=LD, transpose=0):
     for i, line in enumerate(lines):
         melody(p, (bar + i) * BAR, ch, ins, line, vol, transpose)
 
@@ -230,7 +230,7 @@ SECOND_THEME = [   # F G Em Am
     '0:E5 4:G5 8:B5 14:A5 16:G5 24:E5 28:D5',
     '0:C5* 16:E5 24:A4 30:=',
 ]
-SECOND_END = ['0:C5 8:E5 16:A5* 30:=']
+SECOND_END = ['0:C5 8:E5 16:A5* 20:=']   # released in time for the break's pad
 CHAIN_RUN = [      # Dm Am Bb E
     '0:D5 4:F5 8:A5 12:F5 16:D5 20:E5 24:F5 28:A5',
     '0:E5 4:C5 8:A4 12:C5 16:E5 20:A5 24:G5 28:E5',
@@ -307,7 +307,7 @@ def song():
     fill(p, 3, 'roll')
     breath(p, 8)
     bridge(p, 0, 'A2', BRG, 0x16)
-    p.key_off(56, (BR,))
+    p.key_off(44, (BR,))                 # the pad's release ends before the lead takes the channel
     melody(p, 64, BR, LEAD2, '0:A4* 16:G#4 24:B4 30:=', 0x14)
 
     # order 4 -------------------------------------------------------------
@@ -384,7 +384,7 @@ def song():
     pads(p, 2, 'Dm', row=3)
     accent(p, 67, 'Dm', gap=0, lead='F5')
     melody(p, 67, LD, LEAD, '8:E5 12:D5 16:A4* 28:=', 0x2C)
-    lead(p, 3, RESPONSE[1:], ins=LEAD2, ch=BR, vol=0x28)
+    lead(p, 3, RESPONSE[1:], ins=LEAD2, ch=BR, vol=0x34)
     lead_echo(p)
     fill(p, 3, 'flam')
     breath(p)
@@ -448,6 +448,8 @@ def song():
     lead(p, 0, ['0:C5* 16:A4 24:C5', '0:B4* 16:D5 24:G5', '0:G5* 16:E5 24:B4', '0:A4* 16:C5 24:E5 30:='],
          vol=0x22)
     lead_echo(p)
+    p.clear(120, 128, (B,))
+    p.key_off(120, (B,))               # the second sub bass is released before the break's
 
     # order 11 ------------------------------------------------------------
     p = new(0x0E, 128, 'order 11: the sparks stop and the drums with them (F G Am Am); from\n'
@@ -471,9 +473,9 @@ def song():
     roll(p, 112, FX, SNARE, 13, 0x10, 0x3C, ticks=(2, 1))
     bassline(p, 3, 'Am', 'R...............r.r.r.r.r.r.r.=.', vol=0x28)
     p.gain = 0.65
-    for ch in (PD, PD2, BR):       # a quick fade: a gap before the downbeat
+    for ch in (PD, PD2, BR):       # a quick fade in unit steps: a gap before the downbeat
         for r in range(108, 127):
-            p.vol(r, ch, '-2')
+            p.vol(r, ch, '-1')
     p.key_off(127, (PD, PD2, BR))
 
     # order 12 ------------------------------------------------------------

@@ -61,7 +61,7 @@ BASS_SLOW = 'R...............o.......r......='
 BASS_LOW = pitch('G#3')
 
 # The kick's peaks would set the song's peak level: it plays a step under the other drums.
-KICK_VOLUMES = {'X': 0x34, 'x': 0x2C, 'o': 0x24, 's': 0x1A, 'g': 0x10}
+KICK_VOLUMES = {'X': 0x38, 'x': 0x30, 'o': 0x28, 's': 0x1E, 'g': 0x12}
 
 
 # The patterns whose high-strings channel sings a tune: the chords leave it alone
@@ -72,7 +72,8 @@ TUNES_ON_HI = {0x01, 0x05, 0x06, 0x09, 0x0D, 0x0E, 0x0F, 0x12, 0x15, 0x16, 0x17}
 def chord_hit(p, row, chord, vol=0x30, voices=(PD, ST, HI)):
     """The chord on three channels: the saw pad on the root, the square strings on
     the third, the high strings on the fifth; voices already held move legato."""
-    if p.number in TUNES_ON_HI:
+    after_tune = len(SONG.patterns) > 1 and SONG.patterns[-2].number in TUNES_ON_HI and row < BAR
+    if p.number in TUNES_ON_HI or after_tune:   # (after a tune, its last note is let ring out first)
         voices = tuple(v for v in voices if v != HI)
     c = Chord(chord)
     root = c.in_range(pitch('F3'))
@@ -140,7 +141,8 @@ def sweep(p, row, ins=SWEEP, vol=0x30, fx=None):
     p.note(row, SW, pitch('C4'), ins, vol, fx)
 
 
-def accent(p, row, chord, gap=4, lead=None, bass=True, dive=True, hush=0, kick=0x38, bass_ins=SAWBASS):
+def accent(p, row, chord, gap=4, lead=None, bass=True, dive=True, hush=0, kick=0x38, bass_ins=SAWBASS,
+           snare='x'):
     """A hard cue: the groove and the bass stop for `gap` rows while the held
     chords dip, then kick, snare, open hat, the diving noise sweep, the chord and
     the bass land together on the row."""
@@ -149,7 +151,7 @@ def accent(p, row, chord, gap=4, lead=None, bass=True, dive=True, hush=0, kick=0
         p.note(row - gap, B, KEY_OFF)
     SONG.duck(p, max(0, row - gap), row)
     p.note(row, K, pitch('C4'), KICK, kick)
-    hits(p, row, S, SNARE, 'x')
+    hits(p, row, S, SNARE, snare)
     hits(p, row, OH, OHAT, 'X')
     if dive:
         sweep(p, row, NSWEEP, 0x40)
@@ -170,7 +172,7 @@ def breath(p, rows=4):
     SONG.duck(p, p.rows - rows, p.rows)
 
 
-def lead(p, bar, lines, vol=0x3C, transpose=0, ch=LD, ins=LEAD):
+def lead(p, bar, lines, vol=0x30, transpose=0, ch=LD, ins=LEAD):
     """A tune; on the strings it is played legato (their attack is slow)."""
     for i, line in enumerate(lines):
         melody(p, (bar + i) * BAR, ch, ins, line, vol, transpose, legato=ins == HISTR2)
@@ -286,7 +288,7 @@ def song():
     p.fx(96, SW, 'F92')
     p.note(96, SW, pitch('C4'), SWEEP, 0x34, 'F92')
     p.gain = 0.9
-    roll(p, 100, EC, SNARE2, 24, 0x0C, 0x38, ticks=(3, 3, 2, 1))   # after the echo's last note
+    roll(p, 104, EC, SNARE2, 20, 0x0C, 0x38, ticks=(3, 3, 2, 1))   # once the echo's last note has faded
     hits(p, 96, K, KICK, 'o.......o.......x.......x.x.x...', volumes=KICK_VOLUMES)
     p.gain = 0.75
     breath(p, 4)
@@ -352,9 +354,9 @@ def song():
     # four flashes, each after a hush (the chords dip between them)
     for row, gap in ((96, 8), (104, 5), (116, 8), (120, 3)):
         accent(p, row, 'G', gap=gap, dive=row == 96, hush=3 if row in (116, 120) else 0,
-               kick=0x40 if row == 120 else 0x38)
+               kick=0x40 if row == 120 else 0x38, snare='X' if row == 120 else 'x')
         p.note(row, LD, pitch('G5') if row != 116 else pitch('A5'), LEAD, 0x3C)
-        p.note(row + 3, LD, KEY_OFF)
+        p.note(row + (2 if row == 116 else 3), LD, KEY_OFF)   # 116's lead gives way for 120
         p.note(row + (1 if row == 120 else 2), B, KEY_OFF)   # released before the gear room's bass
     # the cut into the gear room: a dry kick and snare, then the room's own hit
     p.clear(121, 128, (K, S, CH, OH, EC, B))
@@ -467,7 +469,7 @@ def song():
     # orders 14, 15 ------------------------------------------------------- blob sea
     for number, comment in ((0x0E, 'order 14: the blob sea: floating, no kick (Bb Gm Dm Am)'),
                             (0x0F, 'order 15: the blob sea; from row 96 a sweep rises into the tube')):
-        p = new(number, 128, comment, 0.55)
+        p = new(number, 128, comment, 0.5)
         for bar, c in enumerate(FLOAT):
             chord_hit(p, bar * BAR, c, 0x30, voices=(PD, ST))
             shimmer(p, bar, c, vol=0x20)
@@ -486,7 +488,7 @@ def song():
             p.gain = 0.9
             hits(p, 96, K, KICK, 's.......o.......o.......x...x.x.', volumes=KICK_VOLUMES)
             roll(p, 108, fill_channel(p, 108), SNARE2, 16, 0x10, 0x3A, ticks=(3, 2, 1))
-            p.gain = 0.55
+            p.gain = 0.5
             breath(p, 2)
             p.key_off(120, (FS,))      # the tube has no shimmer: it must not ring on into it
 

@@ -74,6 +74,7 @@ class Pattern:
         self.number, self.rows, self.channels, self.comment = number, rows, channels, comment
         self.gain = gain      # every volume written is scaled by it: the section's level
         self.cells = {}
+        self.carried = {}     # channel -> a note held over from the pattern before (Song sets it)
 
     def level(self, v):
         if isinstance(v, int):
@@ -119,10 +120,12 @@ class Pattern:
             for ch in channels:
                 self.cells.pop((r, ch), None)
 
-    def sounding(self, row, ch, carried=False):
+    def sounding(self, row, ch, carried=None):
         """Whether a note is still held on the channel just before `row`: its last
-        event above the row is a note, or there is none and `carried` says the
-        previous pattern left one held."""
+        event above the row is a note, or there is none and `carried` (by default
+        what the song says the previous pattern left) says one is held."""
+        if carried is None:
+            carried = self.carried.get(ch, False)
         for r in range(row - 1, -1, -1):
             c = self.cells.get((r, ch))
             if c and c[0] is not None:
@@ -177,6 +180,7 @@ class Song:
             self.carried = {ch: last.sounding(last.rows, ch, self.carried.get(ch, False))
                             for ch in self.held_voices}
         p = Pattern(number, rows, self.channels, comment, gain)
+        p.carried = dict(self.carried)
         self.patterns.append(p)
         return p
 
@@ -199,13 +203,11 @@ class Song:
         click."""
         per_row = int(step[1:], 16) * (ticks - 1)
         for ch in self.ducked:
-            total = max(0, depth - (self.level_before(p, first, ch) - 0x08))
+            floor = max(0x08, self.level_before(p, first, ch) - depth)
             for r in range(first, last):
-                if total + per_row > depth:
-                    break
-                if p.cells.get((r, ch), [None] * 4)[2] is None:
+                # every slide above the row counts, also those another hush wrote
+                if p.cells.get((r, ch), [None] * 4)[2] is None and self.level_before(p, r, ch) - per_row >= floor:
                     p.vol(r, ch, step)
-                    total += per_row
 
     @staticmethod
     def level_before(p, row, ch, slid=True):
