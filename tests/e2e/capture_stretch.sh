@@ -16,10 +16,26 @@ runs() { md5sum "$1"/*.png | awk '{print $1}' | uniq -c | awk '{printf "%s ", $1
 count() { ls "$1" | grep -c '\.png$'; }
 audio_frames() { echo $(( ($(stat -c %s "$1") - 44) / 4 )); }
 
+# The runs side by side (a sanitized build takes minutes for each); each is checked
+# once it has ended.
+declare -A pids
+start() {   # name, then mirelo's arguments
+    local name=$1
+    shift
+    "$mirelo" --quiet "$@" 2>"$work/$name.err" &
+    pids[$name]=$!
+}
+finish() {   # name
+    wait "${pids[$1]}" || fail "$1: exit status $?: $(cat "$work/$1.err")"
+}
+start s8 --from scene:8 --to scene:9 --frames "$work/s8" --audio "$work/s8.wav"
+for fps in 60 10 25 30 144; do
+    start "hold$fps" --fps "$fps" --from 1:14:0 --to scene:7 --frames "$work/hold$fps"
+done
+
 # ---- scene 8 at 60 fps: every frame differs from the one before it (but for the
 # black ones it opens with), and the sound is as long as the frames.
-"$mirelo" --quiet --from scene:8 --to scene:9 --frames "$work/s8" --audio "$work/s8.wav" 2>"$work/err" ||
-    fail "scene 8: exit status $?: $(cat "$work/err")"
+finish s8
 frames=$(count "$work/s8")
 [ "$frames" -gt 1000 ] || fail "scene 8: only $frames frames"
 [ "$(audio_frames "$work/s8.wav")" -eq $((frames * 735)) ] ||
@@ -39,8 +55,7 @@ echo "capture_stretch: scene 8, $frames frames at 60 fps, none repeated, sound a
 # ---- the end of the first part: the fade-in, then the hold up to the second module.
 for fps in 60 10 25 30 144; do
     out="$work/hold$fps"
-    "$mirelo" --quiet --fps "$fps" --from 1:14:0 --to scene:7 --frames "$out" 2>"$work/err" ||
-        fail "hold at $fps fps: exit status $?: $(cat "$work/err")"
+    finish "hold$fps"
     read -r -a r <<<"$(runs "$out")"
     last=${r[${#r[@]} - 1]}
     # 150 refreshes of 1/60 s sampled at fps: 150 * fps / 60 frames, give or take the one

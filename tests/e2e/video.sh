@@ -34,9 +34,24 @@ grep -q "needs the ffmpeg program" "$work/err" || fail "without ffmpeg: $(cat "$
 grep -q "missing/folder/v.mkv: No such file or directory" "$work/err" || fail "into a missing folder: $(cat "$work/err")"
 echo "video: no ffmpeg, or a folder that is not there: status 1 at once"
 
+# The three captures side by side (a sanitized build takes minutes for each); each is
+# checked once it has ended.
+declare -A pids
+start() {   # name, then mirelo's arguments
+    local name=$1
+    shift
+    "$mirelo" --quiet "$@" 2>"$work/$name.err" &
+    pids[$name]=$!
+}
+finish() {   # name
+    wait "${pids[$1]}" || fail "$1: status $?: $(cat "$work/$1.err")"
+}
+start mp4 --from scene:8 --to 2:4:32 --video "$work/s.mp4" --audio "$work/s.wav"
+start mkv --from scene:8 --to 2:4:16 --video-size screen --video "$work/s.mkv"
+start sync --from 1:14:0 --to 2:1:0 --video-scale 1 --video "$work/sync.mkv"
+
 # ---- 2. MP4 at the default size: 1920 x 1200 at 60 fps, as long as the stretch
-"$mirelo" --quiet --from scene:8 --to 2:4:32 --video "$work/s.mp4" --audio "$work/s.wav" 2>"$work/err" ||
-    fail "mp4: status $?: $(cat "$work/err")"
+finish mp4
 seconds=$(awk -v b="$(stat -c %s "$work/s.wav")" 'BEGIN { printf "%.6f", (b - 44) / 4 / 44100 }')
 [ "$(probe "$work/s.mp4" v:0 codec_name,width,height,r_frame_rate,pix_fmt)" = "h264,1920,1200,yuv420p,60/1" ] ||
     fail "mp4: video stream $(probe "$work/s.mp4" v:0 codec_name,width,height,r_frame_rate,pix_fmt)"
@@ -52,8 +67,7 @@ done
 echo "video: mp4 1920 x 1200, $frames frames, both streams ${seconds} s"
 
 # ---- 3. Matroska of the screen: 800 x 600
-"$mirelo" --quiet --from scene:8 --to 2:4:16 --video-size screen --video "$work/s.mkv" 2>"$work/err" ||
-    fail "mkv: status $?: $(cat "$work/err")"
+finish mkv
 [ "$(probe "$work/s.mkv" v:0 codec_name,width,height)" = "h264,800,600" ] || fail "mkv: $(probe "$work/s.mkv" v:0 codec_name,width,height)"
 echo "video: mkv of the 800 x 600 screen"
 
@@ -62,8 +76,7 @@ echo "video: mkv of the 800 x 600 screen"
 # The encoder moves a still picture's mean by about 0.001 from frame to frame, so a
 # change is a step of more than 0.005; the first note may swell in from far below
 # -70 dB, so the sound starts where it leaves digital silence.
-"$mirelo" --quiet --from 1:14:0 --to 2:1:0 --video-scale 1 --video "$work/sync.mkv" 2>"$work/err" ||
-    fail "sync: status $?: $(cat "$work/err")"
+finish sync
 picture=$(ffprobe -v error -f lavfi -i "movie=$work/sync.mkv,signalstats" \
           -show_entries frame=pts_time:frame_tags=lavfi.signalstats.YAVG -of csv=p=0 |
           awk -F, 'NR > 1 { d = $2 - prev; if (d < 0) d = -d; if (d > 0.005) { if (run > 100) t = $1; run = 0 } }

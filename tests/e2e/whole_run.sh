@@ -9,9 +9,15 @@ fail() { echo "whole_run: FAIL: $*" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The two runs side by side: a sanitized build takes minutes for each.
+declare -A pids
 for run in a b; do
     timeout 900 "$mirelo" --headless --fps 10 --frames "$work/$run/frames" --audio "$work/$run/music.wav" \
-        2>"$work/$run.err"
+        2>"$work/$run.err" &
+    pids[$run]=$!
+done
+for run in a b; do
+    wait "${pids[$run]}"
     status=$?
     [ $status -eq 0 ] || fail "run $run: exit status $status: $(tail -5 "$work/$run.err")"
 done
