@@ -109,8 +109,9 @@ TEST(WindowClock, RefreshModelOnTheWallClock)
     Window& w = *window;
     w.present(0);   // the first frame on screen
 
-    // Each interval: what it should take, and a margin for a loaded machine. The
-    // faults these catch take twice as long (a wait and a present each a refresh).
+    // Each interval: what it should take, and a margin for a loaded machine (a
+    // sanitized build under a load of 40 took 1.33 times as long). The faults these
+    // catch take twice as long (a wait and a present each a refresh).
     struct Case { const char* name; int waits_per_step; int steps; double seconds; };
     const Case cases[] = {
         {"closing fade: 52 x (wait, present)", 1, 52, 52 / 60.0},
@@ -129,7 +130,7 @@ TEST(WindowClock, RefreshModelOnTheWallClock)
         }
         const double took = seconds_now(CLOCK_MONOTONIC) - wall, busy = seconds_now(CLOCK_THREAD_CPUTIME_ID) - cpu;
         EXPECT_GT(took, c.seconds - 1.5 / 60) << c.name;
-        EXPECT_LT(took, c.seconds * 1.3) << c.name;
+        EXPECT_LT(took, c.seconds * 1.6) << c.name;
         if (c.waits_per_step < 0) {   // the waits sleep: the processor is mostly idle
             EXPECT_LT(busy, 0.1 * took) << c.name << ": " << busy << " s busy of " << took;
         }

@@ -12,12 +12,12 @@
 #include <cmath>
 #include <vector>
 
-#include "data/blob_sea_data.h"
-#include "texture/texture_ops.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
+#include "scenes/blob_sea.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
+#include "texture/texture_ops.h"
 
 using namespace mirelo;
 

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "data/bouncing_balls_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
+#include "scenes/bouncing_balls.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
 

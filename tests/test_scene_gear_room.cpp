@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "data/gear_room_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
+#include "scenes/gear_room.h"
 #include "scenes/gear_room_local.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
@@ -107,7 +107,7 @@ TEST_F(GearRoom, GearsAndShaftsTurnWithTheirPhasesAndKeepTheirFirstTexels)
         }
         for (int g = 0; g < gear_count; ++g) {
             const float phase = float(gear_phase(g, t));
-            EXPECT_EQ(GearTable[g].phase, phase) << "gear " << g;
+            EXPECT_EQ(GearPhases[g], phase) << "gear " << g;
             const std::vector<MeshVertex> gear = reference_gear(g, phase);
             for (int i = 0; i < 102; ++i)
                 ASSERT_TRUE(same(GearRoomVertices[294 + 102 * g + i], gear[i]))

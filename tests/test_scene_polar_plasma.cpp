@@ -8,10 +8,10 @@
 #include <numbers>
 #include <vector>
 
-#include "data/polar_plasma_data.h"
 #include "display/display.h"
 #include "platform/test_backend.h"
 #include "scenes/finale.h"
+#include "scenes/polar_plasma.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
 

@@ -11,10 +11,10 @@
 #include <cmath>
 #include <vector>
 
-#include "data/tube_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
+#include "scenes/tube.h"
 #include "shell/shell.h"
 
 using namespace mirelo;

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "data/end_pictures_data.h"
-#include "data/glow_sprites_data.h"
-#include "data/panel_data.h"
 #include "data/title_bitmap.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "platform/test_backend.h"
 #include "scenes/end_pictures.h"
+#include "scenes/glow_sprites.h"
+#include "scenes/panel.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
 #include "texture/texture.h"

@@ -2,77 +2,50 @@
 #include "tool_images.h"
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
-#include "data/blob_sea_data.h"
-#include "data/bouncing_balls_data.h"
-#include "data/chain_data.h"
-#include "data/column_data.h"
-#include "data/fan_tunnel_data.h"
-#include "data/finale_data.h"
-#include "data/gear_room_data.h"
-#include "data/lanterns_data.h"
-#include "data/polar_plasma_data.h"
-#include "data/tube_data.h"
 #include "display/display.h"
-#include "scenes/credits_tunnel_local.h"
-#include "scenes/end_pictures.h"
-#include "scenes/spike_star_local.h"
+#include "scenes/scenes.h"
 #include "texture/texture.h"
 
 namespace mirelo {
 
 namespace {
 
-// One line per generated image; each scene adds its textures here as it lands.
-const ExportedImage ExportedImages[] = {
+// The images made outside the scenes' inits; each scene lists its own in its header.
+const ExportedImage SharedImages[] = {
     {"DissolveMap", DissolveMap, 320, 200, ImageKind::grey_pixels},
     {"FlareMap", FlareMap, 256, 256, ImageKind::grey_pixels},
     {"LightTable", LightTable, 256, 256, ImageKind::grey_bytes},
     {"BlendTable", BlendTable, 256, 256, ImageKind::grey_bytes},
-    {"TwistColumnTexture", TwistColumnTexture, 256, 256, ImageKind::colour_pixels},
-    {"BackdropTexture", BackdropTexture, 256, 256, ImageKind::colour_pixels},
-    {"LinkGlowTexture", LinkGlowTexture, 256, 256, ImageKind::colour_pixels},
-    {"TitleFill", TitleFill, 208, 82, ImageKind::colour_pixels},
-    {"EndPicture", EndPicture, 320, 200, ImageKind::colour_pixels},
-    {"TunnelWallOddTexture", TunnelWallOddTexture, 256, 256, ImageKind::colour_pixels},
-    {"TunnelFloorTexture", TunnelFloorTexture, 256, 256, ImageKind::colour_pixels},
-    {"TunnelWallEvenTexture", TunnelWallEvenTexture, 256, 256, ImageKind::colour_pixels},
-    {"CreditsCubeTexture", CreditsCubeTexture, 256, 256, ImageKind::colour_pixels},
-    {"StarTexture", StarTexture, 256, 256, ImageKind::colour_pixels},
-    {"SkyTexture", SkyTexture, 256, 256, ImageKind::colour_pixels},
-    {"LanternTexture", LanternTexture, 256, 256, ImageKind::colour_pixels},
-    {"LanternFloorTexture", LanternFloorTexture, 256, 256, ImageKind::colour_pixels},
-    {"LanternSphereTexture", LanternSphereTexture, 256, 256, ImageKind::colour_pixels},
-    {"LanternGlowTexture", LanternGlowTexture, 256, 256, ImageKind::colour_pixels},
-    {"FanTexture", FanTexture, 256, 256, ImageKind::colour_pixels},
-    {"FloorTexture", FloorTexture, 256, 256, ImageKind::colour_pixels},
-    {"RibTexture", RibTexture, 256, 256, ImageKind::colour_pixels},
-    {"WallTexture", WallTexture, 256, 256, ImageKind::colour_pixels},
-    {"GearTexture", GearTexture, 256, 256, ImageKind::colour_pixels},
-    {"RoomTexture", RoomTexture, 256, 256, ImageKind::colour_pixels},
-    {"BallTexture", BallTexture, 256, 256, ImageKind::colour_pixels},
-    {"BoxTexture", BoxTexture, 256, 256, ImageKind::colour_pixels},
-    {"BallGlowTexture", BallGlowTexture, 256, 256, ImageKind::colour_pixels},
-    {"FloorGlowTexture", FloorGlowTexture, 256, 256, ImageKind::colour_pixels},
-    {"SeaTexture", SeaTexture, 256, 256, ImageKind::colour_pixels},
-    {"ColumnTexture", ColumnTexture, 256, 256, ImageKind::colour_pixels},
-    {"BlobTexture", BlobTexture, 256, 256, ImageKind::colour_pixels},
-    {"ShellTexture", ShellTexture, 256, 256, ImageKind::colour_pixels},
-    {"BlobGlowTexture", BlobGlowTexture, 256, 256, ImageKind::colour_pixels},
-    {"TubeTexture", TubeTexture, 256, 256, ImageKind::colour_pixels},
-    {"TubeSkyTexture", TubeSkyTexture, 256, 256, ImageKind::colour_pixels},
-    {"TubeGlowTexture", TubeGlowTexture, 256, 256, ImageKind::colour_pixels},
-    {"SpikeTexture", SpikeTexture, 256, 256, ImageKind::colour_pixels},
-    {"HallTexture", HallTexture, 256, 256, ImageKind::colour_pixels},
-    {"FigureTexture", FigureTexture, 256, 256, ImageKind::colour_pixels},
-    {"FunnelTexture", FunnelTexture, 256, 256, ImageKind::colour_pixels},
-    {"PolarPlasmaTexture", PolarPlasmaTexture, 256, 256, ImageKind::colour_pixels},
-    {"GlowImage", GlowImage, glow_image_width, glow_image_height, ImageKind::colour_pixels},
 };
+const ExportedImage EndOfPartOneImages[] = {
+    {"TitleFill", TitleFill, title_width, title_height, ImageKind::colour_pixels},
+    {"EndPicture", EndPicture, frame_width, frame_height, ImageKind::colour_pixels},
+};
+
+// The shared images, then every scene's in show order, the end of the first part's
+// between the two modules.
+std::vector<ExportedImage> collect_images()
+{
+    std::vector<ExportedImage> images(std::begin(SharedImages), std::end(SharedImages));
+    for (int i = 0; i < scene_count; ++i) {
+        if (i > 0 && SceneCues[i - 1].module == 1 && SceneCues[i].module == 2)
+            images.insert(images.end(), std::begin(EndOfPartOneImages), std::end(EndOfPartOneImages));
+        for (const SceneImage& image : SceneCues[i].images)
+            images.push_back({image.name, image.pixels, image.width, image.height, ImageKind::colour_pixels});
+    }
+    return images;
+}
 
 } // namespace
 
-std::span<const ExportedImage> exported_images() { return ExportedImages; }
+std::span<const ExportedImage> exported_images()
+{
+    static const std::vector<ExportedImage> images = collect_images();
+    return images;
+}
 
 // The image as stored (raw) and as shown (the PNG's B, G, R; X ignored), 4 bytes per pixel.
 void image_bytes(const ExportedImage& image, std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& shown)

@@ -20,6 +20,7 @@ const screen = canvas.getContext('2d', { alpha: false });
 const picture = new ImageData(width, height);
 const startButton = document.getElementById('start');
 const fullScreenButton = document.getElementById('fullscreen');
+const helpPanel = document.getElementById('help');
 
 // What the tests read, and what a curious visitor can look at in the console.
 const state = {
@@ -35,6 +36,7 @@ const state = {
     textCell: null,       // { width, height } of the last count-down text measured
     audio: 'none',        // the audio context's state
     volume: null,         // the music volume the core set last, 0..100
+    paused: false,        // Space or P: the show and its music stand still
     lastHeard: null,      // { time, position, seconds } of the last position given to the core
     captures: [],         // R, G, B bytes of each capture
     status: null,
@@ -112,12 +114,73 @@ yieldChannel.port1.onmessage = () => {
 // ---------------------------------------------------------------- keys
 
 const keys = [];
+const pause = { since: 0, total: 0 };   // ms the show has stood still, for the core's clock
+
+function setPaused(paused) {
+    if (paused === state.paused || state.phase !== 'running' || simulated)
+        return;
+    state.paused = paused;
+    const now = performance.now();
+    if (paused) {
+        pause.since = now;
+        host.music.pause?.(true);
+    } else {
+        pause.total += now - pause.since;
+        host.music.pause?.(false);
+    }
+}
+
+// The core's clock: the page's, less the time spent paused.
+function showClockMs() {
+    const now = performance.now();
+    return now - pause.total - (state.paused ? now - pause.since : 0);
+}
+
+function saveScreenshot() {
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    const name = `mirelo-${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}-` +
+        `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.png`;
+    canvas.toBlob((blob) => {
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(blob);
+        link.download = name;
+        link.click();
+        setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }, 'image/png');
+}
+
+// The desktop player's own keys, where a browser lets a page have them (F11 stays the
+// browser's full screen); they act once per press, not on auto-repeat.
+function playerAction(event, typed) {
+    if (event.altKey && event.key === 'Enter')
+        return toggleFullScreen;
+    if (event.altKey || event.ctrlKey || event.metaKey)
+        return null;
+    if (typed === 'f')
+        return toggleFullScreen;
+    if ((typed === ' ' || typed === 'p') && state.phase === 'running')   // before, Space presses Start
+        return () => setPaused(!state.paused);
+    if (event.key === 'F12')
+        return saveScreenshot;
+    if (event.key === 'F1' || typed === 'h')
+        return () => { helpPanel.hidden = !helpPanel.hidden; };
+    return null;
+}
+
 addEventListener('keydown', (event) => {
+    const typed = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+    const action = playerAction(event, typed);
+    if (action) {
+        event.preventDefault();
+        if (!event.repeat)
+            action();
+        return;
+    }
     if (event.ctrlKey || event.metaKey || event.altKey)
         return;
     let key = 0;
     // Letters by what the key types, so they follow the keyboard layout.
-    const typed = event.key.length === 1 ? event.key.toLowerCase() : event.key;
     if (typed === 'Escape') {
         if (document.fullscreenElement)
             return;           // the browser's own: it leaves full screen; the next one ends the show
@@ -131,14 +194,11 @@ addEventListener('keydown', (event) => {
         key = keyPadPlus;     // laptops have no keypad: the main "+" and "-" do too
     else if (event.code === 'NumpadSubtract' || typed === '-')
         key = keyPadMinus;
-    else if (typed === 'f') {
-        toggleFullScreen();
-        event.preventDefault();
-        return;
-    }
     if (!key)
         return;
     event.preventDefault();
+    if (key === keyEscape)
+        setPaused(false);     // Escape ends the show at once, paused or not
     if (state.phase === 'running')
         keys.push(key);
 });
@@ -233,6 +293,8 @@ const liveMusic = {
     },
     // The context time of the sample leaving the speakers now.
     heardTime() {
+        if (state.paused && this.frozenAt !== undefined)
+            return this.frozenAt;
         const stamp = this.context.getOutputTimestamp();
         if (stamp.performanceTime > 0)
             return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
@@ -250,6 +312,11 @@ const liveMusic = {
             [bytes.buffer]);
     },
     play() { this.node.port.postMessage({ cmd: 'play' }); },
+    pause(paused) {
+        this.frozenAt = paused ? this.heardTime() : undefined;
+        const settled = () => { state.audio = this.context.state; };
+        (paused ? this.context.suspend() : this.context.resume()).then(settled, settled);
+    },
     volume(volume) {
         state.volume = volume;
         this.node.port.postMessage({ cmd: 'volume', volume });
@@ -346,7 +413,7 @@ const silentMusic = {
     },
     play() {
         this.playing = offlineMusic.module !== 0;
-        this.startedAt = performance.now();
+        this.startedAt = showClockMs();
         this.rendered = 0;
     },
     volume(volume) { state.volume = volume; },
@@ -357,7 +424,7 @@ const silentMusic = {
     position() {
         if (!this.playing)
             return 0;
-        const due = Math.round((performance.now() - this.startedAt) * 44.1) - this.rendered;
+        const due = Math.round((showClockMs() - this.startedAt) * 44.1) - this.rendered;
         for (let left = due; left > 0; left -= 256)
             offlineMusic.render(Math.min(left, 256));   // small reads keep the row fresh
         this.rendered += Math.max(due, 0);
@@ -406,6 +473,8 @@ const host = {
         }
     },
     tick() { return grid.tick; },
+    paused() { return state.paused; },
+    clockMs: showClockMs,
     waitTick(after) {
         if (grid.tick > after)
             return Promise.resolve(grid.tick);

@@ -1,5 +1,5 @@
-// The chain scene's texture script and the two textures it makes at start-up; the
-// textures sit here, not in the scene file, so that the texture export can read them.
+// The chain scene's fixed data: its texture script (the textures are scene state, in
+// scenes/chain.h).
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,5 @@
 namespace mirelo {
 
 extern const TextureScript BackdropTextureScript;
-
-inline Pixel BackdropTexture[256 * 256];    // the plane behind the chain; made by chain_init
-inline Pixel LinkGlowTexture[256 * 256];    // a flare the links map through their normals; made by chain_init
 
 } // namespace mirelo

@@ -1,5 +1,5 @@
-// The column scene's texture script and the texture it makes at start-up; the
-// texture sits here, not in the scene file, so that the texture export can read it.
+// The column scene's fixed data: its texture script (the texture is scene state, in
+// scenes/column.h).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,5 @@
 namespace mirelo {
 
 extern const TextureScript TwistColumnTextureScript;
-
-inline Pixel TwistColumnTexture[256 * 256];  // wrapped round the column; made by column_init
 
 } // namespace mirelo

@@ -1,6 +1,5 @@
-// Scene 8, the flight through a twisting tunnel of fans: its four texture scripts and
-// the textures they make at start-up. The textures sit here, not in the scene file,
-// so that the texture export can read them.
+// Scene 8, the flight through a twisting tunnel of fans: its four texture scripts
+// (the textures are scene state, in scenes/fan_tunnel.h).
 #pragma once
 
 #include <cstdint>
@@ -16,10 +15,5 @@ extern const TextureScript FanTextureScript;
 extern const TextureScript FloorTextureScript;
 extern const TextureScript RibTextureScript;
 extern const TextureScript WallTextureScript;
-
-inline Pixel FanTexture[256 * 256];     // blades, hubs and ducts; the blades of the two fans use its two halves
-inline Pixel FloorTexture[256 * 256];   // the wavy strip that slides in along the tunnel
-inline Pixel RibTexture[256 * 256];     // the narrow rings' bands of wall
-inline Pixel WallTexture[256 * 256];    // the rest of the wall
 
 } // namespace mirelo

@@ -33,16 +33,16 @@ constexpr auto RoomTextureWords = stone_script<StoneRecipe{.cracks = blend_light
 });
 const TextureScript RoomTextureScript = RoomTextureWords;
 
-GearPlacement GearTable[gear_count] = {
-    {0.0f, 0.0f, 0.0f, 350.0f, 400.0f, 580.0f, 0.0f},
-    {64.0f, 0.0f, 0.0f, 350.0f, 650.0f, 300.0f, 0.0f},
-    {64.0f, 0.0f, 0.0f, 350.0f, 200.0f, 300.0f, 0.0f},
-    {0.0f, 64.0f, 0.0f, 120.0f, 260.0f, 300.0f, 0.0f},
-    {0.0f, 64.0f, 0.0f, -680.0f, 260.0f, 300.0f, 0.0f},
-    {0.0f, 0.0f, 0.0f, -470.0f, 260.0f, -10.0f, 0.0f},
-    {0.0f, 0.0f, 0.0f, -470.0f, 260.0f, -200.0f, 0.0f},
-    {64.0f, 0.0f, 0.0f, -470.0f, 550.0f, -350.0f, 0.0f},
-    {64.0f, 0.0f, 0.0f, -50.0f, 550.0f, -540.0f, 0.0f},
+const GearPlacement GearTable[gear_count] = {
+    {0.0f, 0.0f, 0.0f, 350.0f, 400.0f, 580.0f},
+    {64.0f, 0.0f, 0.0f, 350.0f, 650.0f, 300.0f},
+    {64.0f, 0.0f, 0.0f, 350.0f, 200.0f, 300.0f},
+    {0.0f, 64.0f, 0.0f, 120.0f, 260.0f, 300.0f},
+    {0.0f, 64.0f, 0.0f, -680.0f, 260.0f, 300.0f},
+    {0.0f, 0.0f, 0.0f, -470.0f, 260.0f, -10.0f},
+    {0.0f, 0.0f, 0.0f, -470.0f, 260.0f, -200.0f},
+    {64.0f, 0.0f, 0.0f, -470.0f, 550.0f, -350.0f},
+    {64.0f, 0.0f, 0.0f, -50.0f, 550.0f, -540.0f},
 };
 
 const std::int32_t GearRadii[gear_count] = {180, 300, 140, 70, 250, 125, 300, 130, 300};

@@ -1,4 +1,4 @@
-// Scene 1's tables, built by glow_sprites_init, and the trail fade its run counts down.
+// Scene 1's sizes (its tables and the trail fade are scene state, in scenes/glow_sprites.h).
 #pragma once
 
 #include <cstdint>
@@ -8,16 +8,5 @@
 namespace mirelo {
 
 constexpr int particle_count = 250;
-
-// Byte offset into a 320 x 200 Pixel buffer of the sample behind output pixel 63999 - j:
-// output (X, Y) reads (160 + trunc((X - 159) * 20/23), 100 + trunc((Y - 99) * 20/23)),
-// so every sample lies within x 22 .. 299, y 14 .. 186 and all its taps inside the buffer.
-inline std::int32_t zoom_map[frame_pixels];
-
-// The point each sprite circles (within 45 of (159, 101)) and its starting angle, 0 .. 359.
-inline std::int32_t particle_x[particle_count], particle_y[particle_count];
-inline std::int32_t particle_base_angle[particle_count];
-
-inline std::uint8_t trail_fade = 255;   // subtracted from the feedback each frame: 255 down to 31 by 2
 
 } // namespace mirelo

@@ -1,5 +1,5 @@
-// Scene 2's slab: its mesh, built by panel_init, and the two textures that hold the
-// last picture of scene 1, filled when panel_run starts.
+// Scene 2's slab: the sizes of its mesh (the mesh, built by panel_init, and the two
+// textures that hold the last picture of scene 1 are scene state, in scenes/panel.h).
 #pragma once
 
 #include <cstdint>
@@ -15,15 +15,5 @@ constexpr int panel_face_count = 160;     // 128 faces on A, 32 on B
 // The u (texture row) of the five points around the slab's cross-section: the two
 // broad faces run 199 -> 0 and 0 -> 199, the narrow edges keep one row.
 constexpr std::int32_t panel_cross_section_u[5] = {199, 0, 0, 199, 199};
-
-inline MeshVertex PanelVertices[panel_vertex_count];
-inline TexCoord PanelTexCoords[panel_vertex_count];
-inline MeshFace PanelFaces[panel_face_count];
-inline FaceStyle PanelStyles[panel_face_count];
-inline FaceValue PanelValues[panel_face_count];
-
-// Rows 0 .. 199 of the picture; rows 200 .. 255 are never written and stay black.
-inline Pixel PanelTextureA[256 * 256];   // columns 0 .. 255 of the picture
-inline Pixel PanelTextureB[256 * 256];   // columns 256 .. 319 in its columns 0 .. 63
 
 } // namespace mirelo

@@ -1,5 +1,5 @@
-// The polar plasma's texture script and the two images it makes at start-up; they
-// sit here, not in the scene file, so that the texture export can read them.
+// The polar plasma's fixed data: its texture script and the glow image's size (both
+// images are scene state, in scenes/polar_plasma.h).
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,5 @@ namespace mirelo {
 extern const TextureScript PolarPlasmaTextureScript;
 
 constexpr int glow_image_width = 640, glow_image_height = 400;
-
-inline Pixel PolarPlasmaTexture[256 * 256];     // row = direction, column = distance; made by polar_plasma_init
-// A blue-green glow at twice the screen's size, rows contiguous: the light the
-// plasma is seen under; made by polar_plasma_init.
-inline Pixel GlowImage[glow_image_width * glow_image_height];
 
 } // namespace mirelo

@@ -84,13 +84,13 @@ public:
     // unheard (rehearsal); from there on the music is live.
     // Every call the headless backend tells its show about is told here too, so the
     // rehearsal reaches --from exactly as a headless run does.
-    void music_init() override { rehearsal ? rehearsal->other_call(), rehearsal->music_init() : music.init(); }
+    void music_init() override;
     void music_set_volume(int volume) override;
     void music_load(const std::uint8_t* image, std::size_t size) override;
-    void music_start() override { rehearsal ? rehearsal->other_call() : music.start(); }
-    void music_play() override { rehearsal ? rehearsal->other_call(), rehearsal->music_play() : music.play(); }
+    void music_start() override;
+    void music_play() override;
     std::uint32_t music_position_raw() override;
-    void music_free() override { rehearsal ? rehearsal->other_call(), rehearsal->music_free() : music.free(); }
+    void music_free() override;
 
 private:
     void pump_events();
@@ -346,7 +346,11 @@ void SdlBackend::pump_events()
     while (SDL_PollEvent(&e))
         translate(e);
     // Paused, the core waits here, wherever it presents or reads the keys: the
-    // picture and the help stay up, the clock and the music stand still.
+    // picture and the help stay up, the clock and the music stand still. A pause
+    // that begins inside a present shows the picture just written, so the screen
+    // shown and the screen F12 writes are the same.
+    if (paused)
+        show_screen();
     while (paused) {
         if (SDL_WaitEventTimeout(&e, 100))
             translate(e);
@@ -620,19 +624,62 @@ std::uint32_t SdlBackend::clock_ticks_ms()
     return std::uint32_t((monotonic_ns() - ticks_origin) / 1000000);   // wraps as the system's tick count does
 }
 
+void SdlBackend::music_init()
+{
+    if (!rehearsal) {
+        music.init();
+        return;
+    }
+    rehearsal->other_call();
+    rehearsal->music_init();
+}
+
 void SdlBackend::music_set_volume(int volume)
 {
-    if (rehearsal)
-        rehearsal->other_call(), rehearsal->music_set_volume(volume);
+    if (rehearsal) {
+        rehearsal->other_call();
+        rehearsal->music_set_volume(volume);
+    }
     music.set_volume(volume);
 }
 
 void SdlBackend::music_load(const std::uint8_t* image, std::size_t size)
 {
     ++modules_loaded;
+    if (!rehearsal) {
+        music.load(image, size);
+        return;
+    }
+    rehearsal->other_call();
+    rehearsal->music_load(image, size);
+}
+
+void SdlBackend::music_start()
+{
     if (rehearsal)
         rehearsal->other_call();
-    rehearsal ? rehearsal->music_load(image, size) : music.load(image, size);
+    else
+        music.start();
+}
+
+void SdlBackend::music_play()
+{
+    if (!rehearsal) {
+        music.play();
+        return;
+    }
+    rehearsal->other_call();
+    rehearsal->music_play();
+}
+
+void SdlBackend::music_free()
+{
+    if (!rehearsal) {
+        music.free();
+        return;
+    }
+    rehearsal->other_call();
+    rehearsal->music_free();
 }
 
 std::uint32_t SdlBackend::music_position_raw()
@@ -680,6 +727,8 @@ void SdlBackend::go_live()
     clock_origin = ticks_origin;        // the refresh grid keeps its phase too
     presented = false;
     stats.skip_gap();
+    // The wait before the mark can be long (the whole show runs up to it); say when it ends.
+    std::fprintf(stderr, "mirelo: live from %.1f s of the show\n", double(simulated_ns) / 1e9);
     rehearsal.reset();
 }
 

@@ -8,9 +8,9 @@
 #include <numbers>
 
 #include "common/run_state.h"
-#include "data/bouncing_balls_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
+#include "scenes/bouncing_balls.h"
 #include "scenes/scenes.h"
 #include "texture/texture.h"
 

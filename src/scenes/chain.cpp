@@ -9,9 +9,9 @@
 #include <numbers>
 
 #include "common/run_state.h"
-#include "data/chain_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
+#include "scenes/chain.h"
 #include "scenes/scenes.h"
 #include "texture/texture.h"
 

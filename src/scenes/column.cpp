@@ -8,9 +8,9 @@
 #include <numbers>
 
 #include "common/run_state.h"
-#include "data/column_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
+#include "scenes/column.h"
 #include "scenes/scenes.h"
 #include "texture/texture.h"
 

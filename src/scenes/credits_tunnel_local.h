@@ -1,5 +1,5 @@
-// Scene 3's textures (exported by mirelo-tool textures) and the parts of its state
-// that its tests read. Everything else stays private to scenes/credits_tunnel.cpp.
+// The parts of scene 3's state that its tests read (its textures are in
+// scenes/credits_tunnel.h). Everything else stays private to scenes/credits_tunnel.cpp.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,6 @@
 #include "engine3d/engine3d.h"
 
 namespace mirelo {
-
-// Made once by credits_tunnel_init, 256 x 256 each.
-extern Pixel TunnelWallOddTexture[65536];    // walls of the odd segments
-extern Pixel TunnelFloorTexture[65536];      // the floor, all segments
-extern Pixel TunnelWallEvenTexture[65536];   // walls of the even segments
-extern Pixel CreditsCubeTexture[65536];      // every face of the letter cubes
 
 constexpr int credits_max_vertices = 8000, credits_max_faces = 6000;
 constexpr int tunnel_vertex_count = 858, tunnel_face_count = 1536;

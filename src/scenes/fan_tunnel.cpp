@@ -9,9 +9,9 @@
 #include <numbers>
 
 #include "common/run_state.h"
-#include "data/fan_tunnel_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
+#include "scenes/fan_tunnel.h"
 #include "scenes/scenes.h"
 #include "texture/texture.h"
 

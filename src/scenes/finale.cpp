@@ -8,7 +8,6 @@
 #include <numbers>
 
 #include "common/run_state.h"
-#include "data/finale_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/finale.h"

@@ -7,9 +7,9 @@
 #include <numbers>
 
 #include "common/run_state.h"
-#include "data/gear_room_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
+#include "scenes/gear_room.h"
 #include "scenes/gear_room_local.h"
 #include "scenes/scenes.h"
 #include "texture/texture.h"
@@ -66,7 +66,7 @@ void build_gear(int g)
     double rim_cos[gear_slices][2], rim_sin[gear_slices][2];
     for (int k = 0; k < gear_slices; ++k)
         for (int j = 0; j < 2; ++j) {
-            const double a = (k + double(gear.phase) + slice_offsets[0][j]) * (pi * 0.125);
+            const double a = (k + double(GearPhases[g]) + slice_offsets[0][j]) * (pi * 0.125);
             rim_cos[k][j] = std::cos(a);
             rim_sin[k][j] = std::sin(a);
         }
@@ -96,7 +96,7 @@ void build_shaft(int g)
 {
     const ShaftPlacement& shaft = ShaftTable[g];
     const PointTurn turn = make_point_turn(float(shaft.angle_x), float(shaft.angle_y), float(shaft.angle_z));
-    const double quarter_turns = double(GearTable[g].phase) / 4;
+    const double quarter_turns = double(GearPhases[g]) / 4;
     for (int i = 0; i < shaft_rings; ++i) {
         const bool cap = i == 0 || i == shaft_rings - 1;
         const std::int32_t z = cap ? (i == 0 ? -2 : 2) * shaft.length : (i - 3) * shaft.length;
@@ -110,7 +110,7 @@ void build_shaft(int g)
     }
 }
 
-// Every gear and shaft vertex from GearTable's phases; the room's stay as built.
+// Every gear and shaft vertex from GearPhases; the room's stay as built.
 void build_gear_vertices()
 {
     vertex_count = room_vertex_count;
@@ -174,7 +174,7 @@ void set_gear_phases(float t)
         float(1 - 0.8 * time),   float(-(4 * time / 3)),  float(0.5 * time),
     };
     for (int g = 0; g < gear_count; ++g)
-        GearTable[g].phase = phases[g];
+        GearPhases[g] = phases[g];
 }
 
 } // namespace

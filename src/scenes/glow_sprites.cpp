@@ -9,9 +9,9 @@
 
 #include "common/pixels.h"
 #include "common/run_state.h"
-#include "data/glow_sprites_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
+#include "scenes/glow_sprites.h"
 #include "scenes/scenes.h"
 #include "texture/texture.h"
 

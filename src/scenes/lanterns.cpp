@@ -10,10 +10,10 @@
 #include <numbers>
 
 #include "common/run_state.h"
-#include "data/lanterns_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/end_pictures.h"
+#include "scenes/lanterns.h"
 #include "scenes/scenes.h"
 #include "texture/texture.h"
 

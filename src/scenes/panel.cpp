@@ -7,9 +7,9 @@
 #include <numbers>
 
 #include "common/run_state.h"
-#include "data/panel_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
+#include "scenes/panel.h"
 #include "scenes/scenes.h"
 
 namespace mirelo {

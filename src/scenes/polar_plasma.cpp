@@ -12,10 +12,10 @@
 #include <cstring>
 
 #include "common/run_state.h"
-#include "data/polar_plasma_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/finale.h"
+#include "scenes/polar_plasma.h"
 #include "scenes/scenes.h"
 #include "texture/texture.h"
 

@@ -1,13 +1,10 @@
-// Scene 4's textures (exported by mirelo-tool textures) and its spark system, which
-// the tests drive directly. Everything else stays private to scenes/spike_star.cpp.
+// Scene 4's spark system, which the tests drive directly (its textures:
+// scenes/spike_star.h). Everything else stays private to scenes/spike_star.cpp.
 #pragma once
 
 #include "common/common.h"
 
 namespace mirelo {
-
-extern Pixel StarTexture[65536];             // the arms' skin, 256 x 256
-extern Pixel SkyTexture[65536];              // the sphere round the camera, 256 x 256
 
 // x and y relative to the screen centre, z in view depth; velocities per frame; the
 // spark lives while life > 0 and loses decay each frame; colour factors 0 .. 1.

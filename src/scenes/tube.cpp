@@ -7,10 +7,10 @@
 #include <numbers>
 
 #include "common/run_state.h"
-#include "data/tube_data.h"
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/scenes.h"
+#include "scenes/tube.h"
 #include "texture/texture.h"
 
 namespace mirelo {

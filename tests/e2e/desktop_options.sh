@@ -62,9 +62,9 @@ if [ "${2:-}" != --inside ]; then
     echo "desktop_options: --loop: the second round starts as the first, without the count-down"
 
     # ---- --from headless, the reference for the window below
-    "$mirelo" --quiet --from 2:12:0 --to 2:12:4 --frames lit || fail "headless --from 2:12:0"
+    "$mirelo" --quiet --from 1:5:0 --to 1:5:4 --frames lit || fail "headless --from 1:5:0"
     "$mirelo" --quiet --from scene:10 --to 2:11:4 --frames balls || fail "headless --from scene:10"
-    exec timeout 600 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$script" "$mirelo" --inside "$work"
+    exec timeout 1500 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$script" "$mirelo" --inside "$work"
 fi
 
 cd "$work" || exit 1
@@ -95,22 +95,22 @@ expect_exit_within() {   # seconds label
 
 # ---- --from in the window: Space before the mark pauses on the first picture
 # after it, which is the headless run's frame 1 at that mark (frame 0 is the
-# picture before it)
-for case in "2:12:0 lit" "scene:10 balls"; do
+# picture before it); the credits tunnel's is lit, the balls' is still black
+for case in "1:5:0 lit" "scene:10 balls"; do
     mark=${case% *} reference=${case#* }/000001.png
     rm -f mirelo-*.png
     start --window --from "$mark"
     wait_for_window "--from $mark"
     xdotool key space
-    for i in $(seq 120); do
+    for _ in $(seq 400); do   # the sanitized build takes minutes to reach scene 10
         sleep 0.5
         kill -0 $pid 2>/dev/null || fail "--from $mark: the program ended: $(cat "$work/err")"
         import -window root "$work/a.png" 2>/dev/null
         sleep 0.5
         import -window root "$work/b.png" 2>/dev/null
-        # Paused on the picture: two screenshots alike once the show is live, which the
-        # sound's one line tells where there is no sound card (frame 1 at scene:10 is black).
-        same "$work/a.png" "$work/b.png" && { grep -q "audio device" "$work/err" || [ "$i" -gt 40 ]; } && break
+        # Paused on the picture: two screenshots alike once the show is live (frame 1
+        # at scene:10 is black, like the wait before it).
+        grep -q "^mirelo: live from" "$work/err" && same "$work/a.png" "$work/b.png" && break
     done
     xdotool key F12
     sleep 1
@@ -123,8 +123,8 @@ done
 
 # ---- --to ends the window show with status 0, --stats reports at exit, and a
 # device that cannot be opened is named in one line while the show plays on
-start --window --from 2:20:0 --to 258.5 --stats --audio-device "no such device"
-expect_exit_within 60 "--to"
+start --window --from 1:3:0 --to 15 --stats --audio-device "no such device"
+expect_exit_within 120 "--to"
 grep -qE '^mirelo: [0-9]+ presents, [0-9]+ intervals over 20 ms, worst [0-9.]+ ms$' "$work/err" ||
     fail "--stats printed no line: $(cat "$work/err")"
 [ "$(grep -c "cannot open the audio device 'no such device'" "$work/err")" = 1 ] ||

@@ -92,7 +92,7 @@ test('Escape ends the show and the music', async () => {
     }
 });
 
-test('keys reach the show; the picture scales by whole factors and goes full screen', async () => {
+test('keys reach the show, pause it and show help; the picture scales by whole factors and goes full screen', async () => {
     const browser = await openPage();
     const { page } = browser;
     const cssSize = () => page.$eval('#screen', (canvas) => [canvas.clientWidth, canvas.clientHeight]);
@@ -118,6 +118,28 @@ test('keys reach the show; the picture scales by whole factors and goes full scr
         await page.keyboard.press('KeyZ');
         await sleep(300);
         assert.ok(describePixels(await browser.pixels()).coloured > 0, 'a second Z brings the colours back');
+
+        // Space pauses the picture, the music and the core's clock; a second Space goes on.
+        await page.keyboard.press('Space');
+        await browser.until(() => mirelo.state.paused, null, 1000);
+        const held = await browser.state();
+        await sleep(1000);
+        const still = await browser.state();
+        assert.ok(still.paused);
+        assert.ok(still.presentCount - held.presentCount <= 1, 'no presents while paused');
+        assert.equal(still.audio, 'suspended', 'the music stands still');
+        assert.deepEqual(still.lastHeard, held.lastHeard);
+        assert.equal(await page.evaluate(() => mirelo.state.paused && document.querySelector('#help').hidden), true);
+        await page.keyboard.press('KeyP');
+        await sleep(1000);
+        const going = await browser.state();
+        assert.ok(!going.paused && going.presentCount - still.presentCount > 30, 'P goes on');
+        assert.equal(going.audio, 'running', 'and the music with it');
+        assert.notDeepEqual(going.lastHeard, still.lastHeard);
+        await page.keyboard.press('KeyH');
+        assert.equal(await page.$eval('#help', (panel) => panel.hidden), false, 'H shows the keys');
+        await page.keyboard.press('F1');
+        assert.equal(await page.$eval('#help', (panel) => panel.hidden), true, 'F1 hides them');
 
         // The picture area at the largest whole factor that fits, as on the desktop.
         for (const [viewport, size] of [[[800, 600], [640, 400]], [[1700, 1300], [1280, 800]],

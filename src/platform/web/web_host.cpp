@@ -14,6 +14,8 @@ EM_JS(void, web_host_ended, (int status), { Module.host.ended(status); });
 EM_JS(void, web_host_present, (const std::uint8_t* rgba), { Module.host.present(HEAPU8, rgba); });
 EM_JS(int, web_host_tick, (), { return Module.host.tick(); });
 EM_JS(double, web_host_now_ms, (), { return performance.now(); });
+EM_JS(double, web_host_clock_ms, (), { return Module.host.clockMs(); });
+EM_JS(int, web_host_paused, (), { return Module.host.paused() ? 1 : 0; });
 EM_JS(int, web_host_utc_seconds, (), { return Math.min(new Date().getUTCSeconds(), 59); });
 
 EM_JS(int, web_host_take_key, (), { return Module.host.takeKey(); });

@@ -21,6 +21,8 @@ int web_host_tick();                     // refreshes seen so far
 int web_host_wait_tick(int after);       // yields until a refresh after `after`; the new count
 void web_host_yield();                   // yields once, as briefly as the browser allows
 double web_host_now_ms();
+double web_host_clock_ms();              // the show's clock: stands still while paused
+int web_host_paused();                   // the visitor paused the show (live clock only)
 int web_host_utc_seconds();
 
 // Keys: a key_* code, -1 for a close request, 0 when none is waiting.

@@ -89,6 +89,17 @@ WebPlatform web;
 
 int bytes_per_pixel() { return web.bpp ? web.bpp / 8 : 4; }
 
+// Live: the next refresh, or the one after a pause; the show stands still in between
+// (the page suspends the music and stops the core's clock), and keys still arrive.
+int wait_for_refresh(int after)
+{
+    int tick = web_host_wait_tick(after);
+    while (web_host_paused())
+        tick = web_host_wait_tick(tick);
+    web.last_yield_ms = web_host_now_ms();
+    return tick;
+}
+
 void yield_to_page()
 {
     web_host_yield();
@@ -291,10 +302,9 @@ void display_unlock()
     show_screen();
     // Presenting waits for the next refresh only if none has passed since the last present.
     int tick = web_host_tick();
-    if (tick == web.last_present_tick)
-        tick = web_host_wait_tick(tick);
+    if (tick == web.last_present_tick || web_host_paused())
+        tick = wait_for_refresh(tick);
     web.last_present_tick = tick;
-    web.last_yield_ms = web_host_now_ms();
 }
 
 void display_wait_vertical_blank()
@@ -305,8 +315,7 @@ void display_wait_vertical_blank()
         return;
     }
     pump_keys();
-    web_host_wait_tick(web_host_tick());
-    web.last_yield_ms = web_host_now_ms();
+    wait_for_refresh(web_host_tick());
 }
 
 void display_measure_text(const char* text, int length, int* width, int* height)
@@ -347,10 +356,9 @@ void display_draw_text(int x, int y, const char* text, int length, std::uint8_t 
     }
     show_screen();
     int tick = web_host_tick();
-    if (tick == web.last_present_tick)
-        tick = web_host_wait_tick(tick);
+    if (tick == web.last_present_tick || web_host_paused())
+        tick = wait_for_refresh(tick);
     web.last_present_tick = tick;
-    web.last_yield_ms = web_host_now_ms();
 }
 
 // ---------------------------------------------------------------- clocks
@@ -360,7 +368,7 @@ std::uint32_t clock_ticks_ms()
     web.reads_in_a_row = 0;
     if (web.simulated)
         return std::uint32_t(web.now * 1000 / units_per_second);
-    return std::uint32_t(std::int64_t(web_host_now_ms()));
+    return std::uint32_t(std::int64_t(web_host_clock_ms()));
 }
 
 int clock_utc_seconds()
