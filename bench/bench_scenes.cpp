@@ -147,7 +147,7 @@ const SceneRun credits_tunnel = {credits_tunnel_run, 128, &credits_tunnel_cue, 1
                                      credits_word_index = credits_text_offset = 0;   // the six words again
                                      screen_centre_x = 160;
                                  },
-                                 nullptr};
+                                 [] { first_face = 0; }};   // as the timeline resets it after the credits
 const SceneRun spike_star = {spike_star_run, 128, &spike_star_cue, 50, [] { first_face = 0; }, nullptr};
 const SceneRun chain = {chain_run, 128, &chain_cue, 34, nullptr, nullptr};
 const SceneRun column = {column_run, 128, &column_cue, 45, nullptr, nullptr};
