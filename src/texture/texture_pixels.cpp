@@ -294,25 +294,10 @@ void blend_texture(std::uint8_t mode, const Pixel* source)
         blend_bytes(d, s, n, [](V a, V b) { return _mm_min_epu8(a, b); }, [](int a, int b) { return a < b ? a : b; });
         return;
     default:
-        break;   // the light table and the copy go as below
+        break;   // the light table and the copy take the plain loop
     }
 #endif
-    switch (mode) {
-    case blend_average:  blend_bytes(d, s, n, [](int a, int b) { return (a + b) >> 1; }); break;
-    case blend_add:      blend_bytes(d, s, n, [](int a, int b) { return a + b > 255 ? 255 : a + b; }); break;
-    case blend_subtract: blend_bytes(d, s, n, [](int a, int b) { return a - b < 0 ? 0 : a - b; }); break;
-    case blend_xor:      blend_bytes(d, s, n, [](int a, int b) { return a ^ b; }); break;
-    case blend_and:      blend_bytes(d, s, n, [](int a, int b) { return a & b; }); break;
-    case blend_or:       blend_bytes(d, s, n, [](int a, int b) { return a | b; }); break;
-    case blend_multiply: blend_bytes(d, s, n, [](int a, int b) { return (a * b) >> 8; }); break;
-    case blend_light:    blend_bytes(d, s, n, [](int a, int b) { return int(BlendTable[a * 256 + b]); }); break;
-    case blend_max:      blend_bytes(d, s, n, [](int a, int b) { return a > b ? a : b; }); break;
-    case blend_min:      blend_bytes(d, s, n, [](int a, int b) { return a < b ? a : b; }); break;
-    default:
-        if (d != s)
-            std::memmove(d, s, std::size_t(n));
-        break;
-    }
+    blend_texture_reference(mode, source);   // the plain loop is the reference
 }
 
 namespace {
