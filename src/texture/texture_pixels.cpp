@@ -258,10 +258,10 @@ void blend_texture_reference(std::uint8_t mode, const Pixel* source)
 
 void blend_texture(std::uint8_t mode, const Pixel* source)
 {
+#if defined(__SSE2__)
     std::uint8_t* d = reinterpret_cast<std::uint8_t*>(texture_destination);
     const std::uint8_t* s = reinterpret_cast<const std::uint8_t*>(source);
     const int n = texture_pixels * 4;
-#if defined(__SSE2__)
     using V = __m128i;
     switch (mode) {
     case blend_average:
