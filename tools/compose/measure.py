@@ -171,8 +171,8 @@ def pitch_of(x):
     peak, then refined on a lag of many periods."""
     x = x - x.mean()
     n = len(x)
-    spec = np.fft.rfft(x, 2 * n)
-    ac = np.fft.irfft(spec * np.conj(spec))[:n]
+    spectrum = np.fft.rfft(x, 2 * n)
+    ac = np.fft.irfft(spectrum * np.conj(spectrum))[:n]
     ac /= ac[0] + 1e-20
     lo, hi = int(RATE / 4200), int(RATE / 25)
     seg = ac[lo:hi]

@@ -50,10 +50,10 @@ HAT16 = 'x.s.o.s.' * 4
 HAT8 = '..x...x.' * 4
 HAT_SOFT = '..s...s.' * 4
 OPEN_OFF = '....o...' * 4
-BASS_PUMP = 'R..=r.o=' * 4
-BASS_ROLL = 'R.r.o.r=R.r.f.o=' * 2
-BASS_OCT = 'R..=o..=r..=o.f=' * 2
-BASS_HOLD = 'R' + '.' * 30 + '='
+BASSLINE_PUMP = 'R..=r.o=' * 4
+BASSLINE_ROLL = 'R.r.o.r=R.r.f.o=' * 2
+BASSLINE_OCT = 'R..=o..=r..=o.f=' * 2
+BASSLINE_HOLD = 'R' + '.' * 30 + '='
 PLUCK8 = 'r...o...f...o...r...o...f...t.o.'
 PLUCK_SYNC = 'r..r..o.r..r..f.r..r..o.r..t.o..'
 
@@ -261,8 +261,8 @@ def song():
     pads(p, 1, 'E', 0x22, 0x1C)
     bridge(p, 0, 'D3', BRG, 0x1C)
     bridge(p, 32, 'E2', BRG, 0x1C)
-    bassline(p, 0, 'Dm', BASS_HOLD, vol=0x28)
-    bassline(p, 1, 'E', BASS_HOLD, vol=0x28)
+    bassline(p, 0, 'Dm', BASSLINE_HOLD, vol=0x28)
+    bassline(p, 1, 'E', BASSLINE_HOLD, vol=0x28)
     pluck(p, 0, 'Dm', 'r.......r.......r.......r...o...', vol=0x14)
     pluck(p, 1, 'E', PLUCK8, vol=0x18)
     hits(p, 32, CH, CHAT, HAT_SOFT)
@@ -278,8 +278,8 @@ def song():
     hits(p, 0, K, KICK, 's.......s.......s.......s.......o.......o.......o.......')
     hits(p, 0, CH, CHAT, HAT8 * 2)
     hits(p, 32, S, SNARE2, 'g.......s.......g.......')
-    bassline(p, 0, 'Am', BASS_PUMP, vol=0x24)
-    bassline(p, 1, 'G', BASS_PUMP[:24], vol=0x26)
+    bassline(p, 0, 'Am', BASSLINE_PUMP, vol=0x24)
+    bassline(p, 1, 'G', BASSLINE_PUMP[:24], vol=0x26)
     pluck(p, 0, 'Am', PLUCK8, vol=0x16)
     pluck(p, 1, 'G', PLUCK8[:22], vol=0x16)
     melody(p, 0, LD, LEAD, CALL[0], 0x20)
@@ -299,7 +299,7 @@ def song():
     accent(p, 0, 'Am', gap=0)
     for bar, c in enumerate(HOOK):
         beat(p, bar, kick=KICK_GHOST if bar % 2 else KICK_FOUR, open_=OPEN_OFF if bar else '.' * 32)
-        bassline(p, bar, c, BASS_PUMP)
+        bassline(p, bar, c, BASSLINE_PUMP)
         pads(p, bar, c)
         pluck(p, bar, c, PLUCK_SYNC if bar % 2 else PLUCK8)
         stabs(p, bar, c, '......o.....o...' + '.' * 16)
@@ -316,7 +316,7 @@ def song():
     accent(p, 0, 'Am', gap=2, lead='E5')
     for bar, c in enumerate(HOOK):
         beat(p, bar, hats=HAT16 if bar in (1, 2) else HAT8, kick=KICK_GHOST if bar == 2 else KICK_FOUR)
-        bassline(p, bar, c, BASS_PUMP)
+        bassline(p, bar, c, BASSLINE_PUMP)
         pads(p, bar, c)
         pluck(p, bar, c, vol=0x16)
     fill(p, 1, 'stutter')
@@ -332,7 +332,7 @@ def song():
     crash(p, 0, CRASH2, 0x30)
     for bar, c in enumerate(HOOK):
         beat(p, bar, hats=HAT16, kick=KICK_GHOST if bar % 2 else KICK_FOUR)
-        bassline(p, bar, c, BASS_ROLL)
+        bassline(p, bar, c, BASSLINE_ROLL)
         pads(p, bar, c)
         stabs(p, bar, c, '....o.......o.......o.......o...')
     fill(p, 1, 'toms')
@@ -350,7 +350,7 @@ def song():
         pads(p, bar, c, 0x26, 0x20)
         pluck(p, bar, c, PLUCK_SYNC, vol=0x18)
         if bar < 3:
-            bassline(p, bar, c, BASS_HOLD, vol=0x28)
+            bassline(p, bar, c, BASSLINE_HOLD, vol=0x28)
             hits(p, bar * BAR, S, SNARE2, '................s...............')
             hits(p, bar * BAR, CH, CHAT, HAT_SOFT)
     bridge(p, 0, 'F2', BRG2, 0x20)
@@ -372,7 +372,7 @@ def song():
     crash(p, 0)
     for bar, c in enumerate(HOOK):
         beat(p, bar, hats=HAT8 if bar != 1 else HAT16)
-        bassline(p, bar, c, BASS_PUMP)
+        bassline(p, bar, c, BASSLINE_PUMP)
         stabs(p, bar, c, '......o.....o.......' + '.' * 12)
         if bar != 2:
             pads(p, bar, c)
@@ -395,7 +395,7 @@ def song():
     accent(p, 0, 'Am', gap=0, lead='E5')
     for bar, c in enumerate(HOOK[:3]):
         beat(p, bar, hats=HAT16, kick=KICK_GHOST)
-        bassline(p, bar, c, BASS_ROLL)
+        bassline(p, bar, c, BASSLINE_ROLL)
         pads(p, bar, c)
         arp16(p, bar, c)
         stabs(p, bar, c, '....o.......o.......o.......o...')
@@ -426,7 +426,7 @@ def song():
     accent(p, 0, 'F', gap=0)
     for bar, c in enumerate(SECOND):
         beat(p, bar, kick=KICK_BROKEN, snare=SNARE_SKIP, hats=HAT16)
-        bassline(p, bar, c, BASS_OCT, ins=SUB2)
+        bassline(p, bar, c, BASSLINE_OCT, ins=SUB2)
         pads(p, bar, c, 0x20, 0x18)
         pluck(p, bar, c, 'r.r..r.r.o..r.r.r.r..r.r.f..t.o.', vol=0x16)
     fill(p, 1, 'toms')
@@ -439,7 +439,7 @@ def song():
     crash(p, 0, CRASH2)
     for bar, c in enumerate(SECOND):
         beat(p, bar, kick=KICK_BROKEN if bar % 2 else KICK_FOUR, snare=SNARE_SKIP, hats=HAT16)
-        bassline(p, bar, c, BASS_OCT if bar < 2 else BASS_ROLL, ins=SUB2)
+        bassline(p, bar, c, BASSLINE_OCT if bar < 2 else BASSLINE_ROLL, ins=SUB2)
         pads(p, bar, c, 0x20, 0x18)
         stabs(p, bar, c, 'X.....o.....o...........o.......')
     fill(p, 1, 'flam')
@@ -460,7 +460,7 @@ def song():
     bridge(p, 32, 'G2', BRG, 0x28)
     bridge(p, 64, 'A2', BRG2, 0x28)
     for bar, c in enumerate(['F', 'G', 'Am']):
-        bassline(p, bar, c, BASS_HOLD, vol=0x24)
+        bassline(p, bar, c, BASSLINE_HOLD, vol=0x24)
     melody(p, 0, LD, LEAD, '0:A4 6:C5 12:F5* 24:E5 32:D5 38:B4 44:G5* 56:D5 '
                            '64:E5 70:C5 76:A4* 92:=', 0x22)
     lead_echo(p, rows=(0, 96), delay=8)
@@ -485,7 +485,7 @@ def song():
     accent(p, 0, 'Dm', gap=0, lead='D5')
     for bar, c in enumerate(CHAIN):
         beat(p, bar, hats=HAT16 if bar % 2 else HAT8, kick=KICK_GHOST if bar % 2 else KICK_FOUR)
-        bassline(p, bar, c, BASS_ROLL)
+        bassline(p, bar, c, BASSLINE_ROLL)
         pads(p, bar, c)
         stabs(p, bar, c, 'o...........o...........o.......')
     fill(p, 1, 'kicks')
@@ -504,7 +504,7 @@ def song():
     for bar, c in enumerate(CHAIN):
         beat(p, bar, hats=HAT16 if bar < 2 else '.' * 16 + HAT8[16:],
              open_=OPEN_OFF if bar < 3 else '.' * 32, kick=KICK_GHOST)
-        bassline(p, bar, c, BASS_ROLL if bar < 3 else BASS_PUMP)
+        bassline(p, bar, c, BASSLINE_ROLL if bar < 3 else BASSLINE_PUMP)
         pads(p, bar, c)
         stabs(p, bar, c, '....o.......o.......o.......o...')
         pluck(p, bar, c, vol=0x12)
@@ -525,7 +525,7 @@ def song():
     crash(p, 0)
     for bar, c in enumerate(HOOK):
         beat(p, bar, hats=HAT16, kick=KICK_GHOST if bar % 2 else KICK_FOUR)
-        bassline(p, bar, c, BASS_ROLL)
+        bassline(p, bar, c, BASSLINE_ROLL)
         pads(p, bar, c)
         stabs(p, bar, c, '....o.......o.......o.......o...')
         if bar < 2:
@@ -543,13 +543,13 @@ def song():
     for bar, c in enumerate(['Am', 'F', 'Dm', 'E']):
         if bar < 2:
             beat(p, bar, hats=HAT8, snare=SNARE_PLAIN)
-            bassline(p, bar, c, BASS_PUMP)
+            bassline(p, bar, c, BASSLINE_PUMP)
         elif bar == 2:
             hits(p, bar * BAR, K, KICK, KICK_FOUR)
-            bassline(p, bar, c, BASS_PUMP, vol=0x28)
+            bassline(p, bar, c, BASSLINE_PUMP, vol=0x28)
         pads(p, bar, c)
         pluck(p, bar, c, vol=0x18 - 4 * bar)
-    bassline(p, 3, 'E', BASS_HOLD, vol=0x24)
+    bassline(p, 3, 'E', BASSLINE_HOLD, vol=0x24)
     lead(p, 0, CALL)
     melody(p, 64, LD, LEAD, '0:F5 6:E5 12:D5 16:A4 20:C5 24:B4* 48:G#4* 60:=', 0x28)
     lead_echo(p)

@@ -51,14 +51,14 @@ SNARE_MACHINE = '........X.....s.........X.s...s.'
 HAT16 = 'x.s.o.s.' * 4
 HAT8 = '..x...x.' * 4
 OPEN_OFF = '....o...' * 4
-BASS_GALLOP = 'R.r.o.r.R.r.o.r.R.r.o.r.R.r.o.r='
-BASS_OFF = '....R..=....r..=....R..=....r..='
-BASS_OCT = 'R..=o..=r..=o..=R..=o..=r..=o.f='
-BASS_SLOW = 'R...............o.......r......='
+BASSLINE_GALLOP = 'R.r.o.r.R.r.o.r.R.r.o.r.R.r.o.r='
+BASSLINE_OFF = '....R..=....r..=....R..=....r..='
+BASSLINE_OCT = 'R..=o..=r..=o..=R..=o..=r..=o.f='
+BASSLINE_SLOW = 'R...............o.......r......='
 
 # The basses' lowest root: G-3 would play the samples at their slowest, where the
 # saw bass lands 5 cents flat.
-BASS_LOW = pitch('G#3')
+BASSLINE_LOW = pitch('G#3')
 
 # The kick's peaks would set the song's peak level: it plays a step under the other drums.
 KICK_VOLUMES = {'X': 0x38, 'x': 0x30, 'o': 0x28, 's': 0x1E, 'g': 0x12}
@@ -101,7 +101,7 @@ def shimmer(p, bar, chord, vol=0x20, rows=BAR):
 
 
 def bassline(p, bar, chord, style, ins=SAWBASS, vol=0x38):
-    bass_line(p, bar, B, ins, chord, style, vol, BASS_LOW)
+    bass_line(p, bar, B, ins, chord, style, vol, BASSLINE_LOW)
 
 
 def beat(p, bar, kick=KICK_DRIVE, snare=SNARE_GHOST, hats=HAT16, open_=OPEN_OFF):
@@ -157,7 +157,7 @@ def accent(p, row, chord, gap=4, lead=None, bass=True, dive=True, hush=0, kick=0
         sweep(p, row, NSWEEP, 0x40)
     SONG.restore(p, row, (0x34, 0x2C, 0x24))
     if bass:
-        p.note(row, B, Chord(chord).in_range(BASS_LOW), bass_ins, 0x38)
+        p.note(row, B, Chord(chord).in_range(BASSLINE_LOW), bass_ins, 0x38)
     if lead:
         p.note(row, LD, pitch(lead), LEAD, 0x3C)
     if hush:   # another hit follows at once: the chords fall away under this one
@@ -253,7 +253,7 @@ def song():
     p = new(0x01, 128, 'order 1: the triangle bass and the shimmering strings', 0.6)
     for bar, c in enumerate(INTRO):
         chord_hit(p, bar * BAR, c)
-        bassline(p, bar, c, BASS_SLOW, ins=TRIBASS, vol=0x30)
+        bassline(p, bar, c, BASSLINE_SLOW, ins=TRIBASS, vol=0x30)
         shimmer(p, bar, c, vol=0x10 + 4 * bar)
     melody(p, 64, HI, HISTR2, '0:D5* 24:C#5 30:=', 0x20, legato=True)
     p.key_off(52, (HI,))
@@ -298,7 +298,7 @@ def song():
                        'row 96 and the call enters', 0.95)
     for bar, c in enumerate(MAIN):
         beat(p, bar, open_=OPEN_OFF if bar else '.' * 32)
-        bassline(p, bar, c, BASS_OFF)
+        bassline(p, bar, c, BASSLINE_OFF)
         chord_hit(p, bar * BAR, c, 0x28)
         shimmer(p, bar, c, vol=0x18)
     accent(p, 0, 'Dm', gap=0)
@@ -313,7 +313,7 @@ def song():
                        'lands on row 88', 1.0)
     for bar, c in enumerate(MAIN):
         beat(p, bar, hats=HAT16 if bar % 2 else HAT8)
-        bassline(p, bar, c, BASS_GALLOP)
+        bassline(p, bar, c, BASSLINE_GALLOP)
         chord_hit(p, bar * BAR, c, 0x28)
         shimmer(p, bar, c, vol=0x18)
     fill(p, 1, 'flam')
@@ -327,7 +327,7 @@ def song():
     p = new(0x06, 128, 'order 6: the call climbs, the pulse bass gallops', 1.0)
     for bar, c in enumerate(MAIN):
         beat(p, bar, hats=HAT16)
-        bassline(p, bar, c, BASS_GALLOP, vol=0x34)
+        bassline(p, bar, c, BASSLINE_GALLOP, vol=0x34)
         chord_hit(p, bar * BAR, c, 0x28)
         shimmer(p, bar, c, vol=0x18)
     fill(p, 1, 'stutter')
@@ -342,7 +342,7 @@ def song():
                        'and 120; the gear room cuts in on row 125', 1.0)
     for bar, c in enumerate(MAIN[:3]):
         beat(p, bar, hats=HAT16)
-        bassline(p, bar, c, BASS_GALLOP)
+        bassline(p, bar, c, BASSLINE_GALLOP)
         chord_hit(p, bar * BAR, c, 0x28)
         shimmer(p, bar, c, vol=0x18)
     fill(p, 1, 'roll')
@@ -374,7 +374,7 @@ def song():
     p = new(0x08, 128, 'order 8: the gear room: a machine riff and the pulse bass (Gm Dm Eb A)', 1.0)
     for bar, c in enumerate(GEAR):
         beat(p, bar, kick=KICK_MACHINE, snare=SNARE_MACHINE, hats=HAT16, open_='.' * 32 if bar == 0 else OPEN_OFF)
-        bassline(p, bar, c, BASS_OCT, ins=PLSBASS, vol=0x34)
+        bassline(p, bar, c, BASSLINE_OCT, ins=PLSBASS, vol=0x34)
         chord_hit(p, bar * BAR, c, 0x24, voices=(PD, ST))
         riff(p, bar, c, vol=0x30)
     accent(p, 0, 'Gm', gap=0, bass_ins=PLSBASS)
@@ -385,7 +385,7 @@ def song():
     p = new(0x09, 128, 'order 9: the gear room: the high strings sing above the riff', 1.0)
     for bar, c in enumerate(GEAR):
         beat(p, bar, kick=KICK_MACHINE, snare=SNARE_MACHINE, hats=HAT16)
-        bassline(p, bar, c, BASS_OCT, ins=PLSBASS, vol=0x34)
+        bassline(p, bar, c, BASSLINE_OCT, ins=PLSBASS, vol=0x34)
         chord_hit(p, bar * BAR, c, 0x24, voices=(PD, ST))
         riff(p, bar, c, vol=0x28)
     fill(p, 1, 'stutter')
@@ -399,7 +399,7 @@ def song():
                        '90 while a sweep rises and a roll climbs into the balls', 0.95)
     for bar, c in enumerate(GEAR):
         beat(p, bar, kick=KICK_MACHINE, snare=SNARE_MACHINE, hats=HAT16 if bar < 3 else HAT8)
-        bassline(p, bar, c, BASS_OCT if bar < 2 else BASS_OFF, ins=PLSBASS, vol=0x34)
+        bassline(p, bar, c, BASSLINE_OCT if bar < 2 else BASSLINE_OFF, ins=PLSBASS, vol=0x34)
         chord_hit(p, bar * BAR, c, 0x24)
         riff(p, bar, c, vol=0x2C - 2 * bar)
     fill(p, 1, 'kicks')
@@ -415,7 +415,7 @@ def song():
                        'six cuts on 96 102 108 112 118 122', 1.0)
     for bar, c in enumerate(BOUNCE[:3]):
         beat(p, bar, kick=KICK_BOUNCE, hats=HAT8)
-        bassline(p, bar, c, BASS_OCT)
+        bassline(p, bar, c, BASSLINE_OCT)
         chord_hit(p, bar * BAR, c, 0x28)
         shimmer(p, bar, c, vol=0x18)
     accent(p, 0, 'F', gap=0, lead='C5')
@@ -437,7 +437,7 @@ def song():
     p = new(0x0C, 128, 'order 12: the camera circles faster: the bouncing tune in full', 1.0)
     for bar, c in enumerate(BOUNCE):
         beat(p, bar, kick=KICK_BOUNCE, hats=HAT16)
-        bassline(p, bar, c, BASS_OCT)
+        bassline(p, bar, c, BASSLINE_OCT)
         chord_hit(p, bar * BAR, c, 0x28)
         shimmer(p, bar, c, vol=0x18)
     fill(p, 1, 'roll')
@@ -452,7 +452,7 @@ def song():
     for bar, c in enumerate(BOUNCE):
         if bar < 3:
             beat(p, bar, kick=KICK_BOUNCE, hats=HAT16)
-            bassline(p, bar, c, BASS_OCT)
+            bassline(p, bar, c, BASSLINE_OCT)
         # the blob sea drops in: from row 96 the chords fall to the sea's level
         chord_hit(p, bar * BAR, c, 0x28 if bar < 3 else 0x18)
         shimmer(p, bar, c, vol=0x18 if bar < 3 else 0x10)
@@ -496,7 +496,7 @@ def song():
     p = new(0x10, 128, 'order 16: the knobbed tube: sixteenths climbing over Gm Bb F A', 1.0)
     for bar, c in enumerate(TUBE):
         beat(p, bar, hats=HAT16, kick=KICK_DRIVE)
-        bassline(p, bar, c, BASS_GALLOP)
+        bassline(p, bar, c, BASSLINE_GALLOP)
         chord_hit(p, bar * BAR, c, 0x28)
     accent(p, 0, 'Gm', gap=0, lead='G5')
     fill(p, 1, 'stutter')
@@ -508,7 +508,7 @@ def song():
     for bar, c in enumerate(TUBE):
         if bar < 3:
             beat(p, bar, hats=HAT16)
-            bassline(p, bar, c, BASS_GALLOP, vol=0x34)
+            bassline(p, bar, c, BASSLINE_GALLOP, vol=0x34)
         chord_hit(p, bar * BAR, c, 0x28)
         shimmer(p, bar, c, vol=0x18)
     fill(p, 1, 'flam')
@@ -527,7 +527,7 @@ def song():
     p = new(0x12, 128, 'order 18: the plasma: the call with the strings\' answer (Dm F C G)', 1.0)
     for bar, c in enumerate(MAIN):
         beat(p, bar, hats=HAT16)
-        bassline(p, bar, c, BASS_GALLOP, vol=0x34)
+        bassline(p, bar, c, BASSLINE_GALLOP, vol=0x34)
         chord_hit(p, bar * BAR, c, 0x28)
         shimmer(p, bar, c, vol=0x18)
     fill(p, 1, 'kicks')
@@ -540,7 +540,7 @@ def song():
                        'accelerating roll: hits on 97 101 105 107 111 115 119 123 125 126 127', 1.0)
     for bar, c in enumerate(MAIN[:3]):
         beat(p, bar, hats=HAT16)
-        bassline(p, bar, c, BASS_GALLOP, vol=0x34)
+        bassline(p, bar, c, BASSLINE_GALLOP, vol=0x34)
         chord_hit(p, bar * BAR, c, 0x28)
         shimmer(p, bar, c, vol=0x18)
     fill(p, 1, 'roll')
@@ -574,7 +574,7 @@ def song():
         last = number == 0x17
         for bar, c in enumerate(FINALE):
             beat(p, bar, hats=HAT16, kick=KICK_DRIVE if bar % 2 == 0 else KICK_BOUNCE)
-            bassline(p, bar, c, BASS_GALLOP if bar < 3 or not last else BASS_OFF, vol=0x38)
+            bassline(p, bar, c, BASSLINE_GALLOP if bar < 3 or not last else BASSLINE_OFF, vol=0x38)
             chord_hit(p, bar * BAR, c, 0x30)
             shimmer(p, bar, c, vol=0x1C)
         fill(p, 1, ['roll', 'stutter', 'flam', 'kicks'][number - 0x14])
