@@ -3,7 +3,7 @@
 // centred 640 x 400 picture with every other line left black, or as halftone dots.
 #include <cstring>
 #if defined(__SSE2__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "common/run_state.h"
@@ -19,62 +19,62 @@ namespace {
 
 constexpr int picture_left = 80, picture_top = 100;
 
-// Sixteen bytes at a time where the processor has packed byte arithmetic (every
-// x86-64 does); the 64-bit group versions in packed.h give the same bytes elsewhere.
+// The blend with the previous output and the fade, in one pass over the frame: the
+// history keeps the blended frame before its fade. Sixteen bytes at a time where the
+// processor has packed byte arithmetic (every x86-64 does); the 64-bit group versions
+// in packed.h give the same bytes elsewhere.
 #if defined(__SSE2__)
-void blend_with_history()
+template <bool blend, int fade_mode>
+void blend_and_fade(Pixel colour)
 {
     const __m128i low7 = _mm_set1_epi8(0x7F);
-    for (int i = 0; i < frame_pixels; i += 4) {
-        __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&HistoryFrame[i]));
-        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&WorkFrame[i]));
-        __m128i v = _mm_add_epi8(_mm_and_si128(_mm_srli_epi16(h, 1), low7), _mm_and_si128(_mm_srli_epi16(w, 1), low7));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&HistoryFrame[i]), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&WorkFrame[i]), v);
-    }
-}
-
-void fade_add(Pixel colour)
-{
     const __m128i amount = _mm_set1_epi32(std::int32_t(colour));
     for (int i = 0; i < frame_pixels; i += 4) {
-        auto* p = reinterpret_cast<__m128i*>(&WorkFrame[i]);
-        _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), amount));
-    }
-}
-
-void fade_subtract(Pixel colour)
-{
-    const __m128i amount = _mm_set1_epi32(std::int32_t(colour));
-    for (int i = 0; i < frame_pixels; i += 4) {
-        auto* p = reinterpret_cast<__m128i*>(&WorkFrame[i]);
-        _mm_storeu_si128(p, _mm_subs_epu8(_mm_loadu_si128(p), amount));
+        auto* work = reinterpret_cast<__m128i*>(&WorkFrame[i]);
+        __m128i v = _mm_loadu_si128(work);
+        if (blend) {
+            auto* history = reinterpret_cast<__m128i*>(&HistoryFrame[i]);
+            const __m128i h = _mm_loadu_si128(history);
+            v = _mm_add_epi8(_mm_and_si128(_mm_srli_epi16(h, 1), low7), _mm_and_si128(_mm_srli_epi16(v, 1), low7));
+            _mm_storeu_si128(history, v);
+        }
+        if (fade_mode == 1)
+            v = _mm_adds_epu8(v, amount);
+        else if (fade_mode == 2)
+            v = _mm_subs_epu8(v, amount);
+        _mm_storeu_si128(work, v);
     }
 }
 #else
-void blend_with_history()
+template <bool blend, int fade_mode>
+void blend_and_fade(Pixel colour)
 {
+    const std::uint64_t amount = std::uint64_t(colour) * 0x0000000100000001ull;
     for (int i = 0; i < frame_pixels; i += 2) {
-        std::uint64_t v = packed_average_floor(load_pair(&HistoryFrame[i]), load_pair(&WorkFrame[i]));
-        store_pair(&HistoryFrame[i], v);
+        std::uint64_t v = load_pair(&WorkFrame[i]);
+        if (blend) {
+            v = packed_average_floor(load_pair(&HistoryFrame[i]), v);
+            store_pair(&HistoryFrame[i], v);
+        }
+        if (fade_mode == 1)
+            v = packed_add_saturate(v, amount);
+        else if (fade_mode == 2)
+            v = packed_sub_saturate(v, amount);
         store_pair(&WorkFrame[i], v);
     }
 }
-
-void fade_add(Pixel colour)
-{
-    std::uint64_t amount = std::uint64_t(colour) * 0x0000000100000001ull;
-    for (int i = 0; i < frame_pixels; i += 2)
-        store_pair(&WorkFrame[i], packed_add_saturate(load_pair(&WorkFrame[i]), amount));
-}
-
-void fade_subtract(Pixel colour)
-{
-    std::uint64_t amount = std::uint64_t(colour) * 0x0000000100000001ull;
-    for (int i = 0; i < frame_pixels; i += 2)
-        store_pair(&WorkFrame[i], packed_sub_saturate(load_pair(&WorkFrame[i]), amount));
-}
 #endif
+
+template <bool blend>
+void blend_and_fade(int fade_mode, Pixel colour)
+{
+    if (fade_mode == 1)
+        blend_and_fade<blend, 1>(colour);
+    else if (fade_mode == 2)
+        blend_and_fade<blend, 2>(colour);
+    else if (blend)
+        blend_and_fade<blend, 0>(colour);
+}
 
 // One line of the picture: source pixel x becomes dest pixels 2x and 2x + 1. Each
 // writer stores exactly the line's bytes, so the border beside it stays black.
@@ -123,6 +123,46 @@ static_assert(frame_width % 4 == 0, "the line writers take whole groups of four 
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dest + 16), _mm_shuffle_epi8(four, rest));
     }
 }
+
+// Sixteen pixels become 96 bytes, three 32-byte stores. Each 16-byte half of an output
+// spans at most four neighbouring pixels, so one lane-crossing permute brings those four
+// into its lane and an in-lane shuffle doubles them into place.
+[[gnu::target("avx2")]] void write_line_24_wide(std::uint8_t* dest, const Pixel* source)
+{
+    // Output bytes 0-15 come from pixels 0-2, 16-31 from 2-5, 32-47 from 5-7, 48-63 from
+    // 8-10, 64-79 from 10-13 and 80-95 from 13-15 (pixel p is bytes 6p to 6p + 5).
+    const __m256i from_0_and_2 = _mm256_setr_epi32(0, 1, 2, 3, 2, 3, 4, 5);
+    const __m256i from_10_and_12 = _mm256_setr_epi32(2, 3, 4, 5, 4, 5, 6, 7);
+    const __m256i first = _mm256_setr_epi8(0, 1, 2, 0, 1, 2, 4, 5, 6, 4, 5, 6, 8, 9, 10, 8,
+                                           1, 2, 4, 5, 6, 4, 5, 6, 8, 9, 10, 8, 9, 10, 12, 13);
+    const __m256i second = _mm256_setr_epi8(6, 4, 5, 6, 8, 9, 10, 8, 9, 10, 12, 13, 14, 12, 13, 14,
+                                            0, 1, 2, 0, 1, 2, 4, 5, 6, 4, 5, 6, 8, 9, 10, 8);
+    const __m256i third = _mm256_setr_epi8(1, 2, 4, 5, 6, 4, 5, 6, 8, 9, 10, 8, 9, 10, 12, 13,
+                                           6, 4, 5, 6, 8, 9, 10, 8, 9, 10, 12, 13, 14, 12, 13, 14);
+    for (int x = 0; x < frame_width; x += 16, dest += 96) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x + 8));
+        const __m256i out0 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(a, from_0_and_2), first);
+        const __m256i out1 = _mm256_shuffle_epi8(_mm256_permute2x128_si256(a, b, 0x21), second);
+        const __m256i out2 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(b, from_10_and_12), third);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), out0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + 32), out1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + 64), out2);
+    }
+}
+
+// Eight pixels become two 32-byte stores, each pixel twice.
+[[gnu::target("avx2")]] void write_line_32_wide(std::uint8_t* dest, const Pixel* source)
+{
+    const __m256i low_four = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i high_four = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    for (int x = 0; x < frame_width; x += 8, dest += 64) {
+        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), _mm256_permutevar8x32_epi32(eight, low_four));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + 32), _mm256_permutevar8x32_epi32(eight, high_four));
+    }
+}
+static_assert(frame_width % 16 == 0, "the wide line writers take whole groups of sixteen pixels");
 #endif
 
 // Pixel (x, y) becomes screen pixels (80 + 2x, 100 + 2y) and (81 + 2x, 100 + 2y).
@@ -131,6 +171,11 @@ void write_picture(const ScreenLock& lock, int bytes_per_pixel)
     for (int y = 0; y < frame_height; ++y) {
         std::uint8_t* dest = lock.pixels + std::size_t(picture_top + 2 * y) * lock.pitch + picture_left * bytes_per_pixel;
         const Pixel* source = &WorkFrame[y * frame_width];
+#if defined(__SSE2__)
+        if (simd_level >= SimdLevel::avx2)
+            bytes_per_pixel == 4 ? write_line_32_wide(dest, source) : write_line_24_wide(dest, source);
+        else
+#endif
         if (bytes_per_pixel == 4)
             write_line_32(dest, source);
 #if defined(__SSE2__)
@@ -196,11 +241,9 @@ void present_frame(std::uint8_t blend_request, std::uint8_t fade_mode)
     if (presentation_suppressed == 1)
         return;
     if (blend_request == 1 && blend_enabled == 1)
-        blend_with_history();
-    if (fade_mode == 1)
-        fade_add(fade_colour);
-    else if (fade_mode == 2)
-        fade_subtract(fade_colour);
+        blend_and_fade<true>(fade_mode, fade_colour);
+    else
+        blend_and_fade<false>(fade_mode, fade_colour);
 
     // The keys act here, between the fade and the output: Z restyles this very frame.
     dispatch_pending_messages();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace mirelo {
@@ -65,20 +66,29 @@ void text_draw(std::uint8_t* pixels, int pitch, int bytes_per_pixel, int width, 
     if (!cell)
         return;
     // An 8-bit surface whose palette runs from the background to the text colour;
-    // copying it by hand writes the fourth byte as 0 like the rest of the screen.
-    const SDL_Color* palette = cell->format->palette->colors;
+    // copying it by hand writes the fourth byte as 0 like the rest of the screen. The
+    // palette becomes screen pixels first, so each pixel is one 4-byte store: on a
+    // 24-bit screen its spare byte lands on the next pixel, which overwrites it, and the
+    // line's last pixel takes its 3 bytes alone.
+    const SDL_Palette* palette = cell->format->palette;
+    std::uint32_t colours[256] = {};
+    for (int i = 0; i < std::min(palette->ncolors, 256); ++i) {
+        const SDL_Color& c = palette->colors[i];
+        colours[i] = std::uint32_t(c.b) | std::uint32_t(c.g) << 8 | std::uint32_t(c.r) << 16;
+    }
     int x0 = std::max(x, 0), x1 = std::min(x + cell->w, width);
     int y0 = std::max(y, 0), y1 = std::min(y + cell->h, height);
-    for (int sy = y0; sy < y1; ++sy) {
-        const std::uint8_t* src = static_cast<const std::uint8_t*>(cell->pixels) + std::size_t(sy - y) * cell->pitch;
+    const int n = x1 - x0;
+    for (int sy = y0; sy < y1 && n > 0; ++sy) {
+        const std::uint8_t* src = static_cast<const std::uint8_t*>(cell->pixels) + std::size_t(sy - y) * cell->pitch + (x0 - x);
         std::uint8_t* dest = pixels + std::size_t(sy) * pitch + std::size_t(x0) * bytes_per_pixel;
-        for (int sx = x0; sx < x1; ++sx, dest += bytes_per_pixel) {
-            const SDL_Color& c = palette[src[sx - x]];
-            dest[0] = c.b;
-            dest[1] = c.g;
-            dest[2] = c.r;
-            if (bytes_per_pixel == 4)
-                dest[3] = 0;
+        if (bytes_per_pixel == 4) {
+            for (int k = 0; k < n; ++k)
+                std::memcpy(dest + 4 * k, &colours[src[k]], 4);
+        } else {
+            for (int k = 0; k < n - 1; ++k)
+                std::memcpy(dest + 3 * k, &colours[src[k]], 4);
+            std::memcpy(dest + 3 * (n - 1), &colours[src[n - 1]], 3);
         }
     }
     SDL_FreeSurface(cell);
