@@ -24,6 +24,13 @@ const std::int16_t LightSpotsScript[] = {
     op::blur, 2,
     op::end,
 };
+// Large spots as the scenes' glows have them: the dims leave much of each spot unlit.
+const std::int16_t LargeLightSpotsScript[] = {
+    16,
+    op::light_spots, 64, 256, 32, 96, 192, 64, blend_add,
+    op::light_spots, 64, 128, 32, 64, 192, 255, blend_add,
+    op::end,
+};
 const std::int16_t EmbossScript[] = {
     13,
     op::plasma, 7, 40, 255, blend_add,
@@ -61,6 +68,7 @@ void run_script(benchmark::State& state, const std::int16_t* script)
 
 BENCHMARK_CAPTURE(run_script, plasma, PlasmaScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(run_script, light_spots, LightSpotsScript)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(run_script, large_light_spots, LargeLightSpotsScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(run_script, emboss, EmbossScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(run_script, displace, DisplaceScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(run_script, hsv, HsvScript)->Unit(benchmark::kMillisecond);

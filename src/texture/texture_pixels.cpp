@@ -2,6 +2,7 @@
 // access, additive spans and light spots, byte-wise blending and the neighbour blur.
 #include "texture/texture.h"
 
+#include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -84,6 +85,7 @@ bool clip_light_spot(int x, int y, int size, LightSpot& s)
 
 #if defined(__SSE2__)
 std::uint8_t LightSpotColumns[max_texture_pixels];   // the LightTable column of each pixel column, the same on every row
+int LightSpotFirstAt[257];   // [c]: the first pixel column whose LightTable column is c or more (w if none)
 #endif
 
 } // namespace
@@ -154,13 +156,32 @@ void add_light_spot(int x, int y, int size, int dim_b, int dim_g, int dim_r)
     const __m128i boost = _mm_set1_epi32(std::int32_t(boost_pixel));
     const bool boosted = boost_pixel != 0;
     const bool wide = simd_level >= SimdLevel::avx2;
-    std::uint8_t* columns = LightSpotColumns;
-    const int w = s.w;
-    for (int k = 0, u = s.ustart; k < w; ++k, u += s.step)
-        columns[k] = std::uint8_t((u & 0xFFFF) >> 8);
+    // Unboosted, a pixel whose light is at most the smallest dim adds nothing to any
+    // channel, so each row runs only over the columns whose light exceeds it (from the
+    // tables built with LightTable). The table column rises with the pixel column (the spot's counter stays below 65536),
+    // so those pixels are one run.
+    // Narrow spots skip nothing: finding the run would cost more than it saves.
+    const int least_dim = boosted || s.w < 32 ? -1 : int(std::min({dim_pixel & 0xFF, dim_pixel >> 8 & 0xFF, dim_pixel >> 16 & 0xFF}));
+    for (int k = 0, u = s.ustart; k < s.w; ++k, u += s.step)
+        LightSpotColumns[k] = std::uint8_t((u & 0xFFFF) >> 8);
+    if (least_dim >= 0)
+        for (int c = 0, k = 0; c <= 256; ++c) {
+            while (k < s.w && LightSpotColumns[k] < c)
+                ++k;
+            LightSpotFirstAt[c] = k;
+        }
     for (int j = 0; j < s.h; ++j) {
-        const std::uint8_t* light = &LightTable[(((s.vstart + j * s.step) & 0xFFFF) >> 8) * 256];
-        Pixel* dest = &WorkTexture[(s.top + j) * texture_width + s.left];
+        const int table_row = ((s.vstart + j * s.step) & 0xFFFF) >> 8;
+        const std::uint8_t* light = &LightTable[table_row * 256];
+        int begin = 0, w = s.w;
+        if (least_dim >= 0) {
+            if (least_dim >= LightRowMax[table_row])
+                continue;
+            begin = LightSpotFirstAt[LightRowFirst[table_row * 256 + least_dim]];
+            w = LightSpotFirstAt[LightRowLast[table_row * 256 + least_dim] + 1] - begin;
+        }
+        Pixel* dest = &WorkTexture[(s.top + j) * texture_width + s.left + begin];
+        const std::uint8_t* columns = LightSpotColumns + begin;
         int k = 0;
         // The gather reads four bytes from each column, so the table's last row stays out.
         if (wide && light != &LightTable[255 * 256])

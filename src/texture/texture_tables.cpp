@@ -1,7 +1,9 @@
 // The texture size and the tables built once at start-up: BlendTable, LightTable and FlareMap.
 #include "texture/texture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace mirelo {
@@ -20,6 +22,27 @@ double glow_radius(int row, int column)
 {
     double dy = 128 - row, dx = column - 128;
     return 2.0 * std::sqrt(dx * dx + dy * dy);
+}
+
+// glow(glow_radius(row, column)) depends on the distances from the centre only, so each
+// is worked once, for the quadrant of non-negative ones, with the very operations that
+// the full grid would repeat.
+double GlowQuadrant[129][129];   // [|128 - row|][|column - 128|]
+bool glow_quadrant_filled = false;
+
+void fill_glow_quadrant()
+{
+    if (glow_quadrant_filled)
+        return;
+    for (int dy = 0; dy <= 128; ++dy)
+        for (int dx = 0; dx <= 128; ++dx)
+            GlowQuadrant[dy][dx] = glow(glow_radius(128 - dy, 128 + dx));
+    glow_quadrant_filled = true;
+}
+
+double glow_at(int row, int column)
+{
+    return GlowQuadrant[std::abs(128 - row)][std::abs(column - 128)];
 }
 
 } // namespace
@@ -54,13 +77,38 @@ void init_texture_tables()
 {
     set_texture_size(256, 256);
     build_blend_table();
+    fill_glow_quadrant();
     for (int row = 0; row < 256; ++row)
         for (int column = 0; column < 256; ++column)
-            LightTable[row * 256 + column] = std::uint8_t(truncate_to_int(255.0 * glow(glow_radius(row, column))));
+            LightTable[row * 256 + column] = std::uint8_t(truncate_to_int(255.0 * glow_at(row, column)));
+    for (int row = 0; row < 256; ++row) {
+        const std::uint8_t* light = &LightTable[row * 256];
+        int first[256], last[256];   // [v]: the first and last column holding v, 256 and -1 if none
+        for (int v = 0; v < 256; ++v)
+            first[v] = 256, last[v] = -1;
+        for (int c = 0; c < 256; ++c) {
+            first[light[c]] = std::min(first[light[c]], c);
+            last[light[c]] = c;
+        }
+        // Columns above d: those holding d + 1 and more, gathered from the top down.
+        int above_first = 256, above_last = -1, max = 0;
+        for (int d = 255; d >= 0; --d) {
+            if (d < 255) {
+                above_first = std::min(above_first, first[d + 1]);
+                above_last = std::max(above_last, last[d + 1]);
+            }
+            if (above_last >= 0 && max == 0)
+                max = d + 1;
+            LightRowFirst[row * 256 + d] = std::uint8_t(above_last >= 0 ? above_first : 0);
+            LightRowLast[row * 256 + d] = std::uint8_t(above_last >= 0 ? above_last : 0);
+        }
+        LightRowMax[row] = std::uint8_t(max);
+    }
 }
 
 void build_flare_map()
 {
+    fill_glow_quadrant();
     int ray[256];
     for (int& r : ray)
         r = random_next() % 255 + 1;
@@ -73,7 +121,7 @@ void build_flare_map()
             double p = dx != 0 ? (std::atan(double(dy) / double(dx)) + pi) * 64.0 / pi : s;
             int i = int(std::floor(p));
             s = (ray[i] + (p - i) * (ray[i + 1] - ray[i])) / 384.0;
-            double v = glow(glow_radius(y, x)) + 0.25 * (s * s * s * s * s);
+            double v = glow_at(y, x) + 0.25 * (s * s * s * s * s);
             if (v > 1.0)
                 v = 1.0;
             std::uint32_t grey = std::uint32_t(truncate_to_int(255.0 * v));
