@@ -104,29 +104,39 @@ TEST_F(FastTexture, BlendMatchesPlainLoop)
         }
 }
 
-// The fast one remembers colours it has seen: pictures of few colours (every pixel
-// after the first of its colour comes from memory) and of many (slots taken over by
-// other colours), with turns and scales of both signs.
+// Below AVX2 the fast one remembers colours it has seen: pictures of few colours (every
+// pixel after the first of its colour comes from memory) and of many (slots taken over by
+// other colours), with turns and scales of both signs; with AVX2 it works four pixels at
+// once, and a size that is no multiple of four leaves some to the plain one.
 TEST_F(FastTexture, HsvAdjustMatchesPlainLoop)
 {
     static Pixel Buffer[max_texture_pixels];
     texture_destination = Buffer;
-    set_texture_size(256, 256);
-    const int settings[][3] = {{20, 30, 10}, {-64, -128, -40}, {127, 200, 127}, {0, 0, 0}, {300, -20, 500}};
-    for (const auto& k : settings) {
-        expect_same(Buffer, [&] { hsv_adjust(k[0], k[1], k[2]); }, [&] { hsv_adjust_reference(k[0], k[1], k[2]); },
-                    "hsv_adjust, many colours");
-        Pixel palette[37];
-        for (Pixel& p : palette)
-            p = Pixel(random());
-        for (int i = 0; i < texture_pixels; ++i)
-            Buffer[i] = palette[uniform(0, 36)] ^ (Pixel(uniform(0, 255)) << 24);   // same colour, other fourth bytes
-        std::memcpy(Start, Buffer, sizeof Start);
-        hsv_adjust(k[0], k[1], k[2]);
-        std::memcpy(Fast, Buffer, sizeof Fast);
-        std::memcpy(Buffer, Start, sizeof Start);
-        hsv_adjust_reference(k[0], k[1], k[2]);
-        EXPECT_EQ(std::memcmp(Fast, Buffer, sizeof Fast), 0) << "hsv_adjust, few colours";
+    const SimdLevel supported = simd_level_supported();
+    const int settings[][3] = {{20, 30, 10}, {-64, -128, -40}, {127, 200, 127}, {0, 0, 0}, {300, -20, 500},
+                               {-700, -300, -200}, {8, -16, 0}, {-6, 16, 48}};
+    for (const SimdLevel level : {SimdLevel::sse2, SimdLevel::avx2}) {
+        if (level > supported)
+            continue;
+        simd_level = level;
+        for (const Size size : {Size{256, 256}, Size{7, 5}})
+            for (const auto& k : settings) {
+                set_texture_size(size.width, size.height);
+                expect_same(Buffer, [&] { hsv_adjust(k[0], k[1], k[2]); }, [&] { hsv_adjust_reference(k[0], k[1], k[2]); },
+                            "hsv_adjust, many colours");
+                Pixel palette[37];
+                for (Pixel& p : palette)
+                    p = Pixel(random());
+                for (int i = 0; i < texture_pixels; ++i)
+                    Buffer[i] = palette[uniform(0, 36)] ^ (Pixel(uniform(0, 255)) << 24);   // same colour, other fourth bytes
+                std::memcpy(Start, Buffer, sizeof Start);
+                hsv_adjust(k[0], k[1], k[2]);
+                std::memcpy(Fast, Buffer, sizeof Fast);
+                std::memcpy(Buffer, Start, sizeof Start);
+                hsv_adjust_reference(k[0], k[1], k[2]);
+                EXPECT_EQ(std::memcmp(Fast, Buffer, sizeof Fast), 0) << "hsv_adjust, few colours";
+            }
+        simd_level = supported;
     }
 }
 

@@ -6,7 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
+#include "common/simd.h"
 #include "texture/texture_local.h"
 
 namespace mirelo {
@@ -144,6 +148,93 @@ void hsv_adjust_pixel(std::uint8_t* bytes, double hue_turn, double saturation_sc
     for (int i = 0; i < 3; ++i)
         bytes[i] = std::uint8_t(truncate_to_int(out[i] > 255.0f ? 255.0 : double(out[i])));
 }
+
+#if defined(__SSE2__)
+// hsv_adjust_pixel on four pixels at once, one pixel a lane: every operation is the one
+// the plain version does, in its order, on the same doubles and floats (the packed
+// division, floor and conversions round as the scalar ones do), and each of its loops
+// runs on until no lane needs another turn, so every lane takes exactly the steps its
+// pixel takes there. The fourth byte of each pixel is kept.
+[[gnu::target("avx2")]] inline __m256d single(__m256d x)   // rounded to float and back
+{
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(x));
+}
+
+[[gnu::target("avx2")]] inline __m128i to_byte(__m256d x)   // the low byte of x (clamped to 255), truncated
+{
+    const __m256d top = _mm256_set1_pd(255.0);
+    return _mm_and_si128(_mm256_cvttpd_epi32(_mm256_blendv_pd(x, top, _mm256_cmp_pd(x, top, _CMP_GT_OQ))),
+                         _mm_set1_epi32(0xFF));
+}
+
+[[gnu::target("avx2")]] void hsv_adjust_four(Pixel* pixels, int count, double hue_turn, double saturation_scale,
+                                             double value_scale)
+{
+    const __m128i byte_mask = _mm_set1_epi32(0xFF);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), sixty = _mm256_set1_pd(60.0);
+    const __m256d full_turn = _mm256_set1_pd(360.0), top = _mm256_set1_pd(255.0);
+    const __m256d turn = _mm256_set1_pd(hue_turn), saturation = _mm256_set1_pd(saturation_scale);
+    const __m256d value = _mm256_set1_pd(value_scale);
+    for (int i = 0; i + 4 <= count; i += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const __m256d c0 = _mm256_cvtepi32_pd(_mm_and_si128(four, byte_mask));
+        const __m256d c1 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(four, 8), byte_mask));
+        const __m256d c2 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(four, 16), byte_mask));
+        __m256d v = _mm256_max_pd(_mm256_max_pd(c0, c1), c2);
+        const __m256d m = _mm256_min_pd(_mm256_min_pd(c0, c1), c2);
+        __m256d s = _mm256_blendv_pd(zero, _mm256_div_pd(_mm256_sub_pd(v, m), v), _mm256_cmp_pd(v, zero, _CMP_NEQ_OQ));
+        const __m256d coloured = _mm256_cmp_pd(s, zero, _CMP_NEQ_OQ);
+        const __m256d d = _mm256_sub_pd(v, m);
+        const __m256d e0 = _mm256_sub_pd(v, c0), e1 = _mm256_sub_pd(v, c1), e2 = _mm256_sub_pd(v, c2);
+        const __m256d from_first = _mm256_div_pd(_mm256_sub_pd(e2, e1), d);
+        const __m256d from_second = _mm256_add_pd(_mm256_set1_pd(2.0), _mm256_div_pd(_mm256_sub_pd(e0, e2), d));
+        const __m256d from_third = _mm256_add_pd(_mm256_set1_pd(4.0), _mm256_div_pd(_mm256_sub_pd(e1, e0), d));
+        __m256d h = _mm256_blendv_pd(from_third, from_second, _mm256_cmp_pd(c1, v, _CMP_EQ_OQ));
+        h = _mm256_blendv_pd(h, from_first, _mm256_cmp_pd(c0, v, _CMP_EQ_OQ));
+        h = _mm256_blendv_pd(_mm256_set1_pd(-1.0), _mm256_mul_pd(h, sixty), coloured);
+        for (__m256d below; _mm256_movemask_pd(below = _mm256_and_pd(coloured, _mm256_cmp_pd(h, zero, _CMP_LT_OQ)));)
+            h = _mm256_add_pd(h, _mm256_and_pd(below, full_turn));
+        for (__m256d above; _mm256_movemask_pd(above = _mm256_and_pd(coloured, _mm256_cmp_pd(h, full_turn, _CMP_GE_OQ)));)
+            h = _mm256_sub_pd(h, _mm256_and_pd(above, full_turn));
+
+        h = _mm256_add_pd(h, turn);
+        s = _mm256_mul_pd(s, saturation);
+        s = _mm256_blendv_pd(s, one, _mm256_cmp_pd(s, one, _CMP_GT_OQ));
+        v = _mm256_mul_pd(v, value);
+        v = _mm256_blendv_pd(v, top, _mm256_cmp_pd(v, top, _CMP_GT_OQ));
+        for (__m256d below; _mm256_movemask_pd(below = _mm256_cmp_pd(h, zero, _CMP_LT_OQ));)
+            h = _mm256_add_pd(h, _mm256_and_pd(below, full_turn));
+        for (__m256d above; _mm256_movemask_pd(above = _mm256_cmp_pd(h, full_turn, _CMP_GE_OQ));)
+            h = _mm256_sub_pd(h, _mm256_and_pd(above, full_turn));
+
+        const __m256d sector = _mm256_div_pd(h, sixty);
+        const __m256d k = _mm256_floor_pd(sector);
+        const __m256d f = _mm256_sub_pd(sector, k);
+        const __m256d vv = single(v);
+        const __m256d p = single(_mm256_mul_pd(v, _mm256_sub_pd(one, s)));
+        const __m256d q = single(_mm256_mul_pd(v, _mm256_sub_pd(one, _mm256_mul_pd(s, f))));
+        const __m256d t = single(_mm256_mul_pd(v, _mm256_sub_pd(one, _mm256_mul_pd(s, _mm256_sub_pd(one, f)))));
+        // Sector by sector (5 and every other value take the last form), then grey where s is 0.
+        __m256d out0 = vv, out1 = p, out2 = q;
+        const __m256d sectors[5] = {zero, one, _mm256_set1_pd(2.0), _mm256_set1_pd(3.0), _mm256_set1_pd(4.0)};
+        const __m256d forms[5][3] = {{vv, t, p}, {q, vv, p}, {p, vv, t}, {p, q, vv}, {t, p, vv}};
+        for (int n = 0; n < 5; ++n) {
+            const __m256d here = _mm256_cmp_pd(k, sectors[n], _CMP_EQ_OQ);
+            out0 = _mm256_blendv_pd(out0, forms[n][0], here);
+            out1 = _mm256_blendv_pd(out1, forms[n][1], here);
+            out2 = _mm256_blendv_pd(out2, forms[n][2], here);
+        }
+        const __m256d grey = _mm256_cmp_pd(s, zero, _CMP_EQ_OQ);
+        out0 = _mm256_blendv_pd(out0, vv, grey);
+        out1 = _mm256_blendv_pd(out1, vv, grey);
+        out2 = _mm256_blendv_pd(out2, vv, grey);
+        const __m128i b0 = to_byte(out0), b1 = to_byte(out1), b2 = to_byte(out2);
+        const __m128i colour = _mm_or_si128(b0, _mm_or_si128(_mm_slli_epi32(b1, 8), _mm_slli_epi32(b2, 16)));
+        const __m128i kept = _mm_and_si128(four, _mm_set1_epi32(std::int32_t(0xFF000000u)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_or_si128(kept, colour));
+    }
+}
+#endif
 
 } // namespace
 
@@ -360,6 +451,16 @@ void hsv_adjust(int hue, int saturation, int value)
 {
     const double hue_turn = hue * 360.0 / 128.0;
     const double saturation_scale = 1.0 + saturation / 128.0, value_scale = 1.0 + value / 128.0;
+#if defined(__SSE2__)
+    if (simd_level >= SimdLevel::avx2) {
+        const int packed = texture_pixels & ~3;
+        hsv_adjust_four(texture_destination, packed, hue_turn, saturation_scale, value_scale);
+        for (int i = packed; i < texture_pixels; ++i)
+            hsv_adjust_pixel(reinterpret_cast<std::uint8_t*>(&texture_destination[i]), hue_turn, saturation_scale,
+                             value_scale);
+        return;
+    }
+#endif
     // The result depends on the three colour bytes alone, and the generated pictures
     // repeat their colours a lot: remember recent ones in a direct-mapped cache.
     // Entry: the colour in the low 24 bits, bit 24 set once filled; the result beside it.
