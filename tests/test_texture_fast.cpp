@@ -104,6 +104,30 @@ TEST_F(FastTexture, BlendMatchesPlainLoop)
         }
 }
 
+// The filters that read neighbours or shifted pixels: sizes with and without a whole
+// packed group in a row, down to none inside the border; biases that clamp at both ends
+// and beyond 16 bits, shifts larger than the texture, scales that wrap and that saturate.
+TEST_F(FastTexture, FiltersMatchPlainLoops)
+{
+    static Pixel Buffer[max_texture_pixels];
+    texture_destination = Buffer;
+    for (const Size size : {sizes[0], sizes[1], sizes[2], sizes[3], Size{3, 3}, Size{2, 9}, Size{65536, 1}}) {
+        set_texture_size(size.width, size.height);
+        for (const int bias : {128, 0, 255, -40, 300, -70000, 70000})
+            expect_same(Buffer, [&] { emboss(bias); }, [&] { emboss_reference(bias); }, "emboss");
+        const int displacements[][4] = {{40, 64, 40, 64}, {7, 30, 10, 11}, {510, 3, 300, 1}, {-90, 17, 0, 5}};
+        for (const auto& d : displacements) {
+            fill_random(SaveTexture);
+            expect_same(Buffer, [&] { displace(d[0], d[1], d[2], d[3]); },
+                        [&] { displace_reference(d[0], d[1], d[2], d[3]); }, "displace");
+        }
+        const int scales[][3] = {{110, 90, 120}, {80, 60, 90}, {0, 100, 300}, {-50, 1000, 32767}};
+        for (const auto& k : scales)
+            expect_same(Buffer, [&] { scale_rgb(k[0], k[1], k[2]); }, [&] { scale_rgb_reference(k[0], k[1], k[2]); },
+                        "scale_rgb");
+    }
+}
+
 // Below AVX2 the fast one remembers colours it has seen: pictures of few colours (every
 // pixel after the first of its colour comes from memory) and of many (slots taken over by
 // other colours), with turns and scales of both signs; with AVX2 it works four pixels at

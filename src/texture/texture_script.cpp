@@ -349,7 +349,7 @@ void mirror4(int x0, int y0)
         }
 }
 
-void scale_rgb(int red_pct, int green_pct, int blue_pct)
+void scale_rgb_reference(int red_pct, int green_pct, int blue_pct)
 {
     std::uint8_t* bytes = destination_bytes();
     const int pct[3] = {blue_pct, green_pct, red_pct};
@@ -358,6 +358,24 @@ void scale_rgb(int red_pct, int green_pct, int blue_pct)
             int v = bytes[c] * pct[c] / 100;
             bytes[c] = std::uint8_t(v > 255 ? 255 : v);
         }
+}
+
+void scale_rgb(int red_pct, int green_pct, int blue_pct)
+{
+    // Each channel's 256 results once, already in place in the pixel; then a pixel is
+    // three look-ups and one store.
+    std::uint32_t scaled[3][256];
+    const int pct[3] = {blue_pct, green_pct, red_pct};
+    for (int c = 0; c < 3; ++c)
+        for (int b = 0; b < 256; ++b) {
+            int v = b * pct[c] / 100;
+            scaled[c][b] = std::uint32_t(std::uint8_t(v > 255 ? 255 : v)) << (8 * c);
+        }
+    Pixel* pixels = texture_destination;
+    for (int i = 0; i < texture_pixels; ++i) {
+        const Pixel p = pixels[i];
+        pixels[i] = (p & 0xFF000000u) | scaled[0][p & 0xFF] | scaled[1][p >> 8 & 0xFF] | scaled[2][p >> 16 & 0xFF];
+    }
 }
 
 void invert_texture()
@@ -407,7 +425,7 @@ void spotlight(int cx, int cy, int radius)
         }
 }
 
-void emboss(int bias)
+void emboss_reference(int bias)
 {
     copy_destination_to_work();
     const int stride = texture_stride;
@@ -421,7 +439,58 @@ void emboss(int bias)
         }
 }
 
-void displace(int amp_x, int period_x, int amp_y, int period_y)
+namespace {
+std::uint16_t EmbossLookups[4 * max_texture_pixels];   // one row's BlendTable indices, light * 256 + value
+} // namespace
+
+void emboss(int bias)
+{
+#if defined(__SSE2__)
+    // The light of sixteen bytes at once in 16-bit lanes: the four neighbours' sum is
+    // exact (-510 to 510), the bias is added saturating, which clamps to 0..255 alike.
+    // A row's table indices are gathered first, then looked up in one tight loop.
+    copy_destination_to_work();
+    const int stride = texture_stride;
+    const std::uint8_t* copy = reinterpret_cast<const std::uint8_t*>(WorkTexture);
+    std::uint8_t* bytes = destination_bytes();
+    const int first = 4, count = 4 * (texture_width - 2);
+    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
+    const __m128i biased = _mm_set1_epi16(std::int16_t(bias < -32768 ? -32768 : bias > 32767 ? 32767 : bias));
+    for (int y = 1; y < texture_height - 1; ++y) {
+        const std::uint8_t* row = copy + y * stride + first;
+        std::uint16_t* lookups = EmbossLookups;
+        int n = 0;
+        for (; n + 16 <= count; n += 16) {
+            const auto load = [row, n](int offset) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + n + offset));
+            };
+            const __m128i below = load(stride), above = load(-stride), right = load(4), left = load(-4), here = load(0);
+            for (int half = 0; half < 2; ++half) {
+                const auto widen = [half, zero](__m128i v) {
+                    return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+                };
+                __m128i light = _mm_add_epi16(_mm_sub_epi16(widen(below), widen(above)),
+                                              _mm_sub_epi16(widen(right), widen(left)));
+                light = _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(light, biased), zero), top);
+                const __m128i index = _mm_or_si128(_mm_slli_epi16(light, 8), widen(here));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(lookups + n + 8 * half), index);
+            }
+        }
+        for (; n < count; ++n) {
+            int v = row[n + stride] - row[n - stride] + row[n + 4] - row[n - 4] + bias;
+            v = v < 0 ? 0 : v > 255 ? 255 : v;
+            lookups[n] = std::uint16_t(v * 256 + row[n]);
+        }
+        std::uint8_t* dest = bytes + y * stride + first;
+        for (n = 0; n < count; ++n)
+            dest[n] = BlendTable[lookups[n]];
+    }
+#else
+    emboss_reference(bias);
+#endif
+}
+
+void displace_reference(int amp_x, int period_x, int amp_y, int period_y)
 {
     copy_destination_to_work();
     std::uint8_t tx[256], ty[256];
@@ -436,6 +505,35 @@ void displace(int amp_x, int period_x, int amp_y, int period_y)
             const int column = (tx[s & 0xFF] + x) % w, row = (ty[(s >> 8) & 0xFF] + y) % h;
             texture_destination[y * w + x] = WorkTexture[row * w + column];
         }
+}
+
+namespace {
+// (t + i) % n for every shift t of 0..255 and position i below n, so that no pixel divides.
+std::uint16_t ColumnWrap[256 + max_texture_pixels], RowWrap[256 + max_texture_pixels];
+} // namespace
+
+void displace(int amp_x, int period_x, int amp_y, int period_y)
+{
+    copy_destination_to_work();
+    std::uint8_t tx[256], ty[256];
+    for (int i = 0; i < 256; ++i) {
+        tx[i] = std::uint8_t(truncate_to_int(amp_x / 2 + (amp_x / 2) * std::sin(i * pi / period_x)));
+        ty[i] = std::uint8_t(truncate_to_int(amp_y / 2 + (amp_y / 2) * std::sin(i * pi / period_y)));
+    }
+    const int w = texture_width, h = texture_height;
+    for (int i = 0, v = 0; i < 255 + w; ++i, v = v + 1 == w ? 0 : v + 1)
+        ColumnWrap[i] = std::uint16_t(v);
+    for (int i = 0, v = 0; i < 255 + h; ++i, v = v + 1 == h ? 0 : v + 1)
+        RowWrap[i] = std::uint16_t(v);
+    for (int y = 0; y < h; ++y) {
+        const Pixel* saved = &SaveTexture[y * w];
+        Pixel* dest = &texture_destination[y * w];
+        const std::uint16_t* rows = &RowWrap[y];
+        for (int x = 0; x < w; ++x) {
+            const Pixel s = saved[x];
+            dest[x] = WorkTexture[rows[ty[(s >> 8) & 0xFF]] * w + ColumnWrap[tx[s & 0xFF] + x]];
+        }
+    }
 }
 
 void hsv_adjust_reference(int hue, int saturation, int value)
