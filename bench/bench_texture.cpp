@@ -2,6 +2,8 @@
 // no message pump or count-down. Goal: 5 ms or less per script on one core.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 #include "texture/texture.h"
 
 namespace mirelo {
@@ -65,6 +67,42 @@ void run_script(benchmark::State& state, const std::int16_t* script)
         benchmark::DoNotOptimize(Destination[12345]);
     }
 }
+
+// One operation alone on a picture of many colours (plasma and spots, as the scenes'
+// textures are), put back before each run; the copy back is timed too and is the
+// same for every case (copy_only).
+enum class Filter { copy_only, emboss, displace, hsv_adjust, scale_rgb, blur, spotlight };
+
+void filter(benchmark::State& state, Filter which)
+{
+    static Pixel Picture[256 * 256];
+    init_texture_tables();
+    set_texture_size(256, 256);
+    run_texture_script(HsvScript, Picture);
+    std::memcpy(SaveTexture, Picture, sizeof Picture);
+    texture_destination = Destination;
+    for (auto _ : state) {
+        std::memcpy(Destination, Picture, sizeof Picture);
+        switch (which) {
+        case Filter::copy_only:  break;
+        case Filter::emboss:     emboss(128); break;
+        case Filter::displace:   displace(40, 64, 40, 64); break;
+        case Filter::hsv_adjust: hsv_adjust(-32, -32, 0); break;
+        case Filter::scale_rgb:  scale_rgb(80, 60, 90); break;
+        case Filter::blur:       blur_texture(1); break;
+        case Filter::spotlight:  spotlight(128, 128, 160); break;
+        }
+        benchmark::DoNotOptimize(Destination[12345]);
+    }
+}
+
+BENCHMARK_CAPTURE(filter, copy_only, Filter::copy_only)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(filter, emboss, Filter::emboss)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(filter, displace, Filter::displace)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(filter, hsv_adjust, Filter::hsv_adjust)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(filter, scale_rgb, Filter::scale_rgb)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(filter, blur, Filter::blur)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(filter, spotlight, Filter::spotlight)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_CAPTURE(run_script, plasma, PlasmaScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(run_script, light_spots, LightSpotsScript)->Unit(benchmark::kMillisecond);
