@@ -78,18 +78,30 @@ void text_draw(std::uint8_t* pixels, int pitch, int bytes_per_pixel, int width, 
     }
     int x0 = std::max(x, 0), x1 = std::min(x + cell->w, width);
     int y0 = std::max(y, 0), y1 = std::min(y + cell->h, height);
+    // Most of the cell is background: eight background pixels in a row are one copy of
+    // the background's eight pixels.
+    std::uint8_t background[32];
+    for (int k = 0; k < 8; ++k)
+        std::memcpy(background + k * bytes_per_pixel, &colours[0], 4);
     const int n = x1 - x0;
     for (int sy = y0; sy < y1 && n > 0; ++sy) {
         const std::uint8_t* src = static_cast<const std::uint8_t*>(cell->pixels) + std::size_t(sy - y) * cell->pitch + (x0 - x);
         std::uint8_t* dest = pixels + std::size_t(sy) * pitch + std::size_t(x0) * bytes_per_pixel;
-        if (bytes_per_pixel == 4) {
-            for (int k = 0; k < n; ++k)
-                std::memcpy(dest + 4 * k, &colours[src[k]], 4);
-        } else {
-            for (int k = 0; k < n - 1; ++k)
-                std::memcpy(dest + 3 * k, &colours[src[k]], 4);
-            std::memcpy(dest + 3 * (n - 1), &colours[src[n - 1]], 3);
+        int k = 0;
+        // The eights stop short of the last pixel, so a 24-bit screen's spare byte stays inside the line.
+        for (; k + 8 < n; k += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, src + k, 8);
+            if (eight == 0) {
+                std::memcpy(dest + k * bytes_per_pixel, background, std::size_t(8 * bytes_per_pixel));
+            } else {
+                for (int i = k; i < k + 8; ++i)
+                    std::memcpy(dest + i * bytes_per_pixel, &colours[src[i]], 4);
+            }
         }
+        for (; k < n - 1; ++k)
+            std::memcpy(dest + k * bytes_per_pixel, &colours[src[k]], 4);
+        std::memcpy(dest + (n - 1) * bytes_per_pixel, &colours[src[n - 1]], std::size_t(bytes_per_pixel));
     }
     SDL_FreeSurface(cell);
 }

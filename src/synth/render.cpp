@@ -4,6 +4,7 @@
 // rounded to float in C++, so each such expression promotes one side first.
 #include "synth/synth.h"
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -335,12 +336,23 @@ void apply_filter(const std::uint8_t* output)
     if (!varying)
         coefficients(fixed_q, fixed_cutoff * two_pi);
 
+    // The coefficients depend on q and w alone, and routed envelopes hold still for
+    // long stretches: a sample whose q and w are the last ones keeps their coefficients.
+    float last_q = 0.0f;
+    double last_w = 0.0;
+    bool computed = false;
     float y = 0.0f, v = 0.0f;
     for (int i = 0; i < length; ++i) {
         if (varying) {
             const float q = lr.count != 0 ? static_cast<float>(source_average(lr, i) * (1.0 / 512) + 1) : fixed_q;
             const double w = lc.count != 0 ? (source_average(lc, i) + 1) * two_pi * 0.125 : fixed_cutoff * two_pi;
-            coefficients(q, w);
+            if (!computed || std::bit_cast<std::uint32_t>(q) != std::bit_cast<std::uint32_t>(last_q) ||
+                std::bit_cast<std::uint64_t>(w) != std::bit_cast<std::uint64_t>(last_w)) {
+                coefficients(q, w);
+                last_q = q;
+                last_w = w;
+                computed = true;
+            }
         }
         const int x = MixBuffer[i];
         v = static_cast<float>((x - double(y)) * k1 + v);
