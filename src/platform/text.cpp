@@ -93,7 +93,10 @@ void text_draw(std::uint8_t* pixels, int pitch, int bytes_per_pixel, int width, 
             std::uint64_t eight;
             std::memcpy(&eight, src + k, 8);
             if (eight == 0) {
-                std::memcpy(dest + k * bytes_per_pixel, background, std::size_t(8 * bytes_per_pixel));
+                if (bytes_per_pixel == 4)   // constant sizes: the copies become plain stores
+                    std::memcpy(dest + k * 4, background, 32);
+                else
+                    std::memcpy(dest + k * 3, background, 24);
             } else {
                 for (int i = k; i < k + 8; ++i)
                     std::memcpy(dest + i * bytes_per_pixel, &colours[src[i]], 4);

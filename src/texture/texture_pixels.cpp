@@ -362,6 +362,45 @@ void blur_texture_reference(std::uint8_t passes)
         }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+std::uint64_t BlurSumsBelow[max_texture_pixels];   // the second row of a pair: right + below
+std::uint64_t BlurRows[2][max_texture_pixels];      // a pair's new pixels in 16-bit lanes, before packing
+
+// sums[x] = right[x + 1] + b[x] (+ c[x]) for x in [1, w - 1), each byte in a 16-bit lane.
+void sum_neighbours(std::uint64_t* sums, const Pixel* right, const Pixel* b, const Pixel* c, int w)
+{
+    const auto load2 = [](const Pixel* p) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    };
+    int x = 1;
+    for (; x + 2 <= w - 1; x += 2) {
+        __m128i sum = _mm_add_epi16(load2(right + x + 1), load2(b + x));
+        if (c)
+            sum = _mm_add_epi16(sum, load2(c + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), sum);
+    }
+    for (; x < w - 1; ++x)
+        sums[x] = spread_bytes(right[x + 1]) + spread_bytes(b[x]) + (c ? spread_bytes(c[x]) : 0);
+}
+
+// row[x] := the bytes of lanes[x] for x in [1, w - 1).
+void pack_row(Pixel* row, const std::uint64_t* lanes, int w)
+{
+    int x = 1;
+    for (; x + 4 <= w - 1; x += 4) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + x));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + x + 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(low, high));
+    }
+    for (; x < w - 1; ++x)
+        row[x] = gather_bytes(lanes[x]);
+}
+
+} // namespace
+#endif
+
 void blur_texture(std::uint8_t passes)
 {
     // The same sums as the reference. Of each pixel's four neighbours only the left
@@ -372,8 +411,33 @@ void blur_texture(std::uint8_t passes)
     const int w = texture_width, h = texture_height;
     black_texture_border();
     Pixel* pixels = texture_destination;
-    for (int pass = 0; pass < passes; ++pass)
-        for (int y = 1; y < h - 1; ++y) {
+    constexpr std::uint64_t mask = 0x00FF00FF00FF00FFull;
+    for (int pass = 0; pass < passes; ++pass) {
+        int y = 1;
+#if defined(__SSE2__)
+        // Two rows at once: the second row's pixel x takes the first row's new pixel x
+        // as its upper neighbour straight from the register, so the two chains of adds
+        // overlap. Neither row is written back before both are done, so every other
+        // neighbour read is the old value, as in the reference's order.
+        for (; y + 1 < h - 1; y += 2) {
+            Pixel* first = pixels + y * w;
+            Pixel* second = first + w;
+            sum_neighbours(BlurSums, first, second, first - w, w);
+            sum_neighbours(BlurSumsBelow, second, second + w, nullptr, w);
+            std::uint64_t left = spread_bytes(first[0]), left_below = spread_bytes(second[0]);
+            std::uint64_t* out = BlurRows[0];
+            std::uint64_t* out_below = BlurRows[1];
+            for (int x = 1; x < w - 1; ++x) {
+                left = ((left + BlurSums[x]) >> 2) & mask;
+                left_below = ((left_below + BlurSumsBelow[x] + left) >> 2) & mask;
+                out[x] = left;
+                out_below[x] = left_below;
+            }
+            pack_row(first, out, w);
+            pack_row(second, out_below, w);
+        }
+#endif
+        for (; y < h - 1; ++y) {
             Pixel* row = pixels + y * w;
             const Pixel* above = row - w;
             const Pixel* below = row + w;
@@ -391,10 +455,11 @@ void blur_texture(std::uint8_t passes)
                 BlurSums[x] = spread_bytes(row[x + 1]) + spread_bytes(below[x]) + spread_bytes(above[x]);
             std::uint64_t left = spread_bytes(row[0]);
             for (x = 1; x < w - 1; ++x) {
-                left = ((left + BlurSums[x]) >> 2) & 0x00FF00FF00FF00FFull;
+                left = ((left + BlurSums[x]) >> 2) & mask;
                 row[x] = gather_bytes(left);
             }
         }
+    }
 }
 
 } // namespace mirelo
