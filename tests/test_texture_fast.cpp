@@ -106,7 +106,8 @@ TEST_F(FastTexture, BlendMatchesPlainLoop)
 
 // The filters that read neighbours or shifted pixels: sizes with and without a whole
 // packed group in a row, down to none inside the border; biases that clamp at both ends
-// and beyond 16 bits, shifts larger than the texture, scales that wrap and that saturate.
+// and beyond 16 bits, shifts larger than the texture, spotlights centred off the texture
+// and of every size, scales that wrap and that saturate.
 TEST_F(FastTexture, FiltersMatchPlainLoops)
 {
     static Pixel Buffer[max_texture_pixels];
@@ -121,6 +122,10 @@ TEST_F(FastTexture, FiltersMatchPlainLoops)
             expect_same(Buffer, [&] { displace(d[0], d[1], d[2], d[3]); },
                         [&] { displace_reference(d[0], d[1], d[2], d[3]); }, "displace");
         }
+        const int spots[][3] = {{128, 128, 160}, {-40, 300, 90}, {3, 2, 0}, {100, 100, -5}, {0, 0, 100000}};
+        for (const auto& k : spots)
+            expect_same(Buffer, [&] { spotlight(k[0], k[1], k[2]); }, [&] { spotlight_reference(k[0], k[1], k[2]); },
+                        "spotlight");
         const int scales[][3] = {{110, 90, 120}, {80, 60, 90}, {0, 100, 300}, {-50, 1000, 32767}};
         for (const auto& k : scales)
             expect_same(Buffer, [&] { scale_rgb(k[0], k[1], k[2]); }, [&] { scale_rgb_reference(k[0], k[1], k[2]); },

@@ -15,6 +15,7 @@ void blend_texture_reference(std::uint8_t mode, const Pixel* source);
 void hsv_adjust_reference(int hue, int saturation, int value);
 void scale_rgb_reference(int red_pct, int green_pct, int blue_pct);
 void emboss_reference(int bias);
+void spotlight_reference(int cx, int cy, int radius);
 void displace_reference(int amp_x, int period_x, int amp_y, int period_y);
 
 } // namespace mirelo

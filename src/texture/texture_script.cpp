@@ -404,13 +404,15 @@ void sine_warp(int a1, int f1, int a2, int f2, int a3, int a4)
         for (int x = 0; x < w; ++x) {
             const std::int64_t u = truncate_to_int(y + WarpColumnU[x] + row_u);
             const std::int64_t v = truncate_to_int(x + row_v + WarpColumnV[x]);
-            const int column = int((u < 0 ? -u : u) % w), row = int((v < 0 ? -v : v) % h);
+            // |u| and |v| are at most 2^31: the 32-bit remainder is the same and cheaper.
+            const int column = int(std::uint32_t(u < 0 ? -u : u) % std::uint32_t(w));
+            const int row = int(std::uint32_t(v < 0 ? -v : v) % std::uint32_t(h));
             dest[x] = WorkTexture[row * w + column];
         }
     }
 }
 
-void spotlight(int cx, int cy, int radius)
+void spotlight_reference(int cx, int cy, int radius)
 {
     std::uint8_t* bytes = destination_bytes();
     for (int y = 0; y < texture_height; ++y)
@@ -423,6 +425,42 @@ void spotlight(int cx, int cy, int radius)
             bytes[1] = light[bytes[1]];
             bytes[2] = light[bytes[2]];
         }
+}
+
+namespace {
+std::int32_t SpotlightLevels[max_texture_pixels];   // one row's light levels, 0 .. 127
+} // namespace
+
+void spotlight(int cx, int cy, int radius)
+{
+    std::uint8_t* bytes = destination_bytes();
+    for (int y = 0; y < texture_height; ++y) {
+        const double dy = y - cy;
+        int x = 0;
+#if defined(__SSE2__)
+        // Two levels at once: the packed square root is correctly rounded like the
+        // scalar one, and the truncation gives 0x80000000 where the helper gives INT32_MIN.
+        const __m128d dy2 = _mm_set1_pd(dy * dy), r = _mm_set1_pd(double(radius));
+        for (; x + 2 <= texture_width; x += 2) {
+            const __m128d dx = _mm_set_pd(double(x + 1 - cx), double(x - cx));
+            const __m128i t = _mm_cvttpd_epi32(_mm_sub_pd(r, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2))));
+            SpotlightLevels[x] = _mm_cvtsi128_si32(t);
+            SpotlightLevels[x + 1] = _mm_cvtsi128_si32(_mm_srli_si128(t, 4));
+        }
+#endif
+        for (; x < texture_width; ++x) {
+            const double dx = x - cx;
+            SpotlightLevels[x] = truncate_to_int(radius - std::sqrt(dx * dx + dy * dy));
+        }
+        for (x = 0; x < texture_width; ++x, bytes += 4) {
+            int t = SpotlightLevels[x];
+            t = t < 0 ? 0 : t > 127 ? 127 : t;
+            const std::uint8_t* light = &BlendTable[t * 256];
+            bytes[0] = light[bytes[0]];
+            bytes[1] = light[bytes[1]];
+            bytes[2] = light[bytes[2]];
+        }
+    }
 }
 
 void emboss_reference(int bias)
