@@ -22,10 +22,6 @@ inline Pixel WorkTexture[max_texture_pixels];   // scratch the generators draw i
 inline Pixel SaveTexture[max_texture_pixels];   // the copy kept by the save opcode; read by blend_saved and displace
 inline std::uint8_t BlendTable[256 * 256];      // [light * 256 + value]: 128 leaves value, below darkens, above brightens
 inline std::uint8_t LightTable[256 * 256];      // [row * 256 + column]: circular glow, 255 at (128, 128), 0 in the corners
-// Built with LightTable (only init_texture_tables writes either): the largest value of each
-// row and, for each d below it, the first and last column of the row whose value exceeds d.
-inline std::uint8_t LightRowMax[256];
-inline std::uint8_t LightRowFirst[256 * 256], LightRowLast[256 * 256];   // [row * 256 + d]
 inline Pixel FlareMap[256 * 256];               // grey glow with rays; sprites draw it
 
 // The texture that blend_texture, blur_texture and the in-place filters modify;

@@ -1,5 +1,6 @@
 // The texture size and the tables built once at start-up: BlendTable, LightTable and FlareMap.
 #include "texture/texture.h"
+#include "texture/texture_local.h"
 
 #include <algorithm>
 #include <cmath>
