@@ -477,9 +477,11 @@ void emboss_reference(int bias)
         }
 }
 
+#if defined(__SSE2__)
 namespace {
 std::uint16_t EmbossLookups[4 * max_texture_pixels];   // one row's BlendTable indices, light * 256 + value
 } // namespace
+#endif
 
 void emboss(int bias)
 {
