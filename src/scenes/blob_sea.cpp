@@ -61,14 +61,19 @@ std::uint8_t blob_sea_dissolve_started = 0;
 
 // Plane 0 lies below (y +2880), plane 1 above; the ripple runs along the rows, its
 // phase stepping every three columns.
+// The wave's phase is a whole step k / 3 + j plus the time: one sine per step a frame.
 int build_water_planes(float t)
 {
+    constexpr int phase_steps = (sea_side - 1) / 3 + sea_side;
+    double ripple[phase_steps];
+    for (int m = 0; m < phase_steps; ++m)
+        ripple[m] = std::sin((m + double(t) * wave_rate) * pi / 2);
     int n = 0;
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < sea_side; ++j)
             for (int k = 0; k < sea_side; ++k, ++n) {
                 std::int32_t x = truncate_to_int(-(k - 7.5) * 1480);
-                std::int32_t y = truncate_to_int(-2880 - 350 * std::sin((k / 3 + j + double(t) * wave_rate) * pi / 2));
+                std::int32_t y = truncate_to_int(-2880 - 350 * ripple[k / 3 + j]);
                 if (i == 0) {
                     x = -x;
                     y = -y;
@@ -83,20 +88,24 @@ int build_water_planes(float t)
 // thin as it leaves; its rings sit at heights -1.5 H .. 1.5 H.
 int build_columns(float t, int n)
 {
+    double spoke_cos[column_points], spoke_sin[column_points];
+    for (int k = 0; k < column_points; ++k) {
+        const double a = k * pi / 4;
+        spoke_cos[k] = std::cos(a);
+        spoke_sin[k] = std::sin(a);
+    }
     for (int c = 0; c < column_count; ++c) {
         const float theta = float(32 * c);
-        rotate_point(5000, 0, 0, 0.0f, theta, 0.0f);
-        const MeshVertex foot = rotated_point;
+        const PointTurn turn = make_point_turn(0.0f, theta, 0.0f);   // the barrel's points all share it
+        const MeshVertex foot = turn_point(5000, 0, 0, turn);
         const double s = std::sin(((foot.z / 3 + foot.x) + double(t) * wave_rate) * pi / 2);
         const std::int32_t height = truncate_to_int((350 * s + 3100) * 2 / 3);
         const double bulge = (1 - s) * 300;
         for (int j = 0; j < column_rings; ++j) {
             const std::int32_t r = truncate_to_int(bulge * std::sin(j * pi / 3) + 500);
             for (int k = 0; k < column_points; ++k, ++n) {
-                const double a = k * pi / 4;
-                rotate_point(truncate_to_int(5000 - r * std::cos(a)), truncate_to_int((j - 1.5) * height),
-                             truncate_to_int(r * std::sin(a)), 0.0f, theta, 0.0f);
-                SeaVertices[n] = rotated_point;
+                SeaVertices[n] = turn_point(truncate_to_int(5000 - r * spoke_cos[k]),
+                                            truncate_to_int((j - 1.5) * height), truncate_to_int(r * spoke_sin[k]), turn);
                 SeaTexCoords[n] = {64 * j, 64 * k, 0};
             }
         }

@@ -94,10 +94,10 @@ void sway_arms(double a)
             const float angle_x = float(150 * std::sin(pi * (a + z0 / 22) * 0.025) / d);
             const float angle_y = float(200 * std::sin(pi * (a + y0 / 25) * 0.01282051282051282) / d);
             const float angle_z = float(150 * std::sin(pi * (a + z0 / 24) * 0.015384615384615384) / d);
+            const PointTurn turn = make_point_turn(angle_x, angle_y, angle_z);   // the ring's points share it
             for (int k = ring; k < ring + points_per_ring; ++k) {
                 const MeshVertex& p = StarRestVertices[k];
-                rotate_point(p.x, p.y, p.z, angle_x, angle_y, angle_z);
-                StarVertices[k] = rotated_point;
+                StarVertices[k] = turn_point(p.x, p.y, p.z, turn);
             }
         }
     }
