@@ -3,6 +3,7 @@
 // integers, including the out-of-range and NaN cases that turn into INT32_MIN.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -137,6 +138,60 @@ TEST(TransformVertices, PackedMatchesPlain)
     view_position = {0.0f, 0.0f, 0.0f};
     screen_centre_x = 160, screen_centre_y = 100;
     normal_offset_x = normal_offset_y = 0;
+}
+
+// Face lists as the scenes make them (grids, sharing every vertex with up to six
+// faces) and as they might be: random corners, a vertex twice in one face, flat
+// and zero-area faces, coordinates whose products wrap, normals not cleared first.
+TEST(VertexNormals, PackedMatchesPlain)
+{
+    std::mt19937 random(3);
+    auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int round = 0; round < 300; ++round) {
+        const int vertex_count = uniform(3, 600), first = uniform(0, 5);
+        const int reach = round % 5 == 0 ? 60000 : round % 5 == 1 ? 3 : 2000;
+        std::vector<MeshVertex> vertices(vertex_count);
+        for (MeshVertex& v : vertices)
+            v = {uniform(-reach, reach), uniform(-reach, reach), uniform(-reach, reach)};
+        std::vector<MeshFace> faces(first);
+        if (round % 2 == 0) {
+            const int columns = uniform(2, 20), rows = std::max(2, vertex_count / columns);
+            std::vector<FaceStyle> styles(first + 2 * rows * columns);
+            std::vector<FaceValue> values(styles.size());
+            faces.resize(styles.size());
+            const int end = build_grid_faces(rows, columns, 1, 0, 0, 0, 0, first, faces.data(), styles.data(),
+                                             values.data());
+            faces.resize(end);
+            for (int i = rows * columns; i > vertex_count; --i)
+                vertices.push_back({uniform(-reach, reach), uniform(-reach, reach), uniform(-reach, reach)});
+        } else {
+            for (int f = uniform(1, 900); f > 0; --f) {
+                MeshFace face = {uniform(0, vertex_count - 1), uniform(0, vertex_count - 1), uniform(0, vertex_count - 1)};
+                if (f % 7 == 0)
+                    face.c = face.a;
+                faces.push_back(face);
+            }
+        }
+        const int offset = uniform(0, 4000);   // where in the shared tables the mesh's vertices sit
+        for (MeshFace& face : faces)
+            face = {face.a + offset, face.b + offset, face.c + offset};
+        std::vector<MeshVertex> placed(offset + vertices.size());
+        std::copy(vertices.begin(), vertices.end(), placed.begin() + offset);
+        std::vector<MeshVertex> start(placed.size()), expected;
+        for (MeshVertex& v : start)
+            v = round % 3 == 0 ? MeshVertex{0, 0, 0} : MeshVertex{uniform(-200, 200), uniform(-200, 200), uniform(-200, 200)};
+        at_every_level([&](int level) {
+            std::copy(start.begin(), start.end(), VertexNormals);
+            compute_vertex_normals(faces.data(), int(faces.size()) - first, placed.data(), first);
+            if (level == 0) {
+                expected.assign(VertexNormals, VertexNormals + start.size());
+                return;
+            }
+            for (std::size_t i = 0; i < start.size(); ++i)
+                ASSERT_TRUE(same_vertex(VertexNormals[i], expected[i])) << "level " << level << ", round " << round
+                                                                        << ", vertex " << i;
+        });
+    }
 }
 
 } // namespace
