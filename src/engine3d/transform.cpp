@@ -212,10 +212,7 @@ void compute_vertex_normals_plain(const MeshFace* faces, int face_count, const M
 {
     for (int f = first; f < first + face_count; ++f) {
         const std::int32_t corners[3] = {faces[f].a, faces[f].b, faces[f].c};
-        const MeshVertex &p0 = vertices[corners[0]], &p1 = vertices[corners[1]], &p2 = vertices[corners[2]];
-        const MeshVertex e1 = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
-        const MeshVertex e2 = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
-        const MeshVertex n = {e1.y * e2.z - e2.y * e1.z, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e2.x * e1.y};
+        const MeshVertex n = face_normal(faces[f], vertices);
         // A running average: each face weighs as much as all earlier ones together.
         for (std::int32_t corner : corners) {
             MeshVertex& normal = VertexNormals[corner];

@@ -12,6 +12,7 @@
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/blob_sea.h"
+#include "scenes/quotient_cache.h"
 #include "scenes/scenes.h"
 #include "texture/texture.h"
 
@@ -116,19 +117,33 @@ int build_columns(float t, int n)
 // The wobble: x scaled by a wave running over y, z by one running over the new x,
 // then a sway about x and z; the core is the wobbled sphere times 1.5, the shell
 // times 1.9.
+// The waves read y and xw only through y / 9, y / 22 and xw / 25, so each quotient's
+// sine, or turn, is made once per blob. The sway turns about x by one wave's angle and
+// about z by the other's: a turn made of the first's x factors and the second's z
+// factors is make_point_turn of both.
+QuotientCache<double> wave_x, wave_z;           // by y / 9 and by xw / 25
+QuotientCache<PointTurn> sway_x, sway_z;        // by y / 22 and by xw / 25
+
 void build_blobs(float t)
 {
     for (int b = 0; b < blob_count; ++b) {
         const BlobPlacement& blob = BlobTable[b];
         const double phi = double(blob.phase) + double(t);
+        wave_x.forget(), wave_z.forget(), sway_x.forget(), sway_z.forget();
         for (int p = 0; p < blob_points; ++p) {
             const std::int32_t x = -BlobPoints[p].x, y = BlobPoints[p].y, z = BlobPoints[p].z;
-            const std::int32_t xw = truncate_to_int(x * (2.0 / 3 * std::sin((phi + y / 9) * pi / 57) + 1.2));
-            const double a = (phi + xw / 25) * pi;
-            const std::int32_t zw = truncate_to_int(z * (2.0 / 3 * std::sin(a / 70) + 1.2));
-            rotate_point(xw, y, zw, float(10 * std::sin((phi + y / 22) * pi / 40)), 0.0f,
-                         float(15 * std::sin(a / 78)));
-            const MeshVertex q = rotated_point;
+            const double sx = wave_x.get(y / 9, [&](int q) { return std::sin((phi + q) * pi / 57); });
+            const std::int32_t xw = truncate_to_int(x * (2.0 / 3 * sx + 1.2));
+            const double sz = wave_z.get(xw / 25, [&](int q) { return std::sin((phi + q) * pi / 70); });
+            const std::int32_t zw = truncate_to_int(z * (2.0 / 3 * sz + 1.2));
+            const PointTurn about_x = sway_x.get(y / 22, [&](int q) {
+                return make_point_turn(float(10 * std::sin((phi + q) * pi / 40)), 0.0f, 0.0f);
+            });
+            const PointTurn about_z = sway_z.get(xw / 25, [&](int q) {
+                return make_point_turn(0.0f, 0.0f, float(15 * std::sin((phi + q) * pi / 78)));
+            });
+            const PointTurn sway = {about_x.ca, about_x.sa, about_x.cb, about_x.sb, about_z.cc, about_z.sc};
+            const MeshVertex q = turn_point(xw, y, zw, sway);
             const int core = first_core_vertex + blob_points * b + p, shell = first_shell_vertex + blob_points * b + p;
             SeaVertices[core] = {truncate_to_int(1.5 * q.x + blob.x), truncate_to_int(1.5 * q.y + blob.y),
                                  truncate_to_int(1.5 * q.z + blob.z)};
