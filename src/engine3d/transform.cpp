@@ -339,8 +339,8 @@ bool make_normal_schedule(const MeshFace* faces, int face_count)
     return _mm_blendv_epi8(scaled, old, keep);
 }
 
-inline __m128i load4(const std::int32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void store4(std::int32_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i load4(const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store4(std::int32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 [[gnu::target("avx2")]] void fold_normal_chains()
 {
