@@ -4,6 +4,8 @@
 // The reported time is the median frame of the run; beside it the slowest frame and
 // both as multiples of the frame's compulsory memory traffic, measured in the same
 // run: the aim is a median of 0.4 ms, a slowest of 1 ms and 17 times the traffic.
+// slowest_at is the slowest frame's index in its run; unlike_first counts the runs
+// whose pictures differ from the first run's, and must be 0.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -54,6 +56,64 @@ double thread_seconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// Scenes carry their state from one run into the next (a figure left lifted, a
+// camera aim that sinks once, spent sparks), and a later run would be timed on
+// frames the show never draws. So every run starts from the state the
+// precalculation left, as a looped show's rounds do: the core's globals, which the
+// linker gathers into two sections (cmake/core_state.ld), are saved once and put
+// back before each run; the hooks below then set what the timeline or the scene
+// before would have left.
+extern "C" {
+extern char mirelo_core_data_start[], mirelo_core_data_stop[];
+extern char mirelo_core_bss_start[], mirelo_core_bss_stop[];
+}
+
+// A header's inline variable that this file uses too may be linked from this file's
+// copy, outside the sections; those that a run writes are saved by name.
+struct StateBlock { void* at; std::size_t size; };
+
+const StateBlock StateBlocks[] = {
+    {mirelo_core_data_start, std::size_t(mirelo_core_data_stop - mirelo_core_data_start)},
+    {mirelo_core_bss_start, std::size_t(mirelo_core_bss_stop - mirelo_core_bss_start)},
+    {&WorkTarget, sizeof WorkTarget},
+    {&SceneTarget, sizeof SceneTarget},
+    {&screen_centre_x, sizeof screen_centre_x},
+    {&first_face, sizeof first_face},
+};
+
+std::vector<char>& saved_core_state()
+{
+    static std::vector<char> saved;
+    return saved;
+}
+
+void save_core_state()
+{
+    std::vector<char>& saved = saved_core_state();
+    saved.clear();
+    for (const StateBlock& block : StateBlocks)
+        saved.insert(saved.end(), static_cast<const char*>(block.at), static_cast<const char*>(block.at) + block.size);
+}
+
+void restore_core_state()
+{
+    const char* from = saved_core_state().data();
+    for (const StateBlock& block : StateBlocks) {
+        std::memcpy(block.at, from, block.size);
+        from += block.size;
+    }
+}
+
+// Every run must then draw the pictures of the first; a scene whose runs differ
+// carries state that the restore misses, and its figures are not the show's.
+std::uint64_t picture_hash()
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (Pixel p : WorkFrame)
+        h = (h ^ p) * 1099511628211ull;
+    return h;
+}
+
 // What any frame must cost at least: clearing the frame and depth planes, writing
 // every pixel and depth once more, and storing the 200 picture rows of the line-doubled
 // picture at the screen's depth. Plain stores, no arithmetic: the memory's rate,
@@ -87,20 +147,26 @@ void scene_frames(benchmark::State& state, SceneRun scene)
         TestBackend& b = test_backend_install();
         start_up();
         precalculate();
+        save_core_state();
         return b;
     }();
     backend.ms_per_present = scene.ms_per_present;
     backend.position_of = [&](long read) { return position_at(scene, read); };
     std::vector<double> times;
+    std::vector<std::uint64_t> pictures, first_pictures;
     double previous = 0;
     backend.on_lock = [&](TestBackend&) {
-        const double now = thread_seconds();
-        times.push_back(now - previous);
-        previous = now;
+        times.push_back(thread_seconds() - previous);
+        pictures.push_back(picture_hash());
+        previous = thread_seconds();    // the hash is the benchmark's time, not the scene's
     };
     std::vector<double> medians, slowest;
+    std::vector<long> slowest_frames;
+    int unlike_first = 0;
     for (auto _ : state) {
         times.clear();
+        pictures.clear();
+        restore_core_state();
         backend.ticks_ms = 0;
         start_music(nullptr, 0);
         scene_parameter = scene.cue->near_limit;
@@ -111,6 +177,11 @@ void scene_frames(benchmark::State& state, SceneRun scene)
         music_free();
         if (scene.after)
             scene.after();
+        if (first_pictures.empty())
+            first_pictures = pictures;
+        else if (pictures != first_pictures)
+            ++unlike_first;
+        slowest_frames.push_back(long(std::max_element(times.begin(), times.end()) - times.begin()));
         std::sort(times.begin(), times.end());
         state.SetIterationTime(times[times.size() / 2]);
         medians.push_back(times[times.size() / 2]);
@@ -124,20 +195,22 @@ void scene_frames(benchmark::State& state, SceneRun scene)
     // slowest frame are the scene's own; a slow frame that is the scene's shows in every run.
     const double traffic = compulsory_traffic(backend);
     const double median = *std::min_element(medians.begin(), medians.end());
-    const double slow = *std::min_element(slowest.begin(), slowest.end());
+    const auto quietest_slow = std::min_element(slowest.begin(), slowest.end());
+    const double slow = *quietest_slow;
     state.counters["median_ms"] = median * 1000;
     state.counters["slowest_ms"] = slow * 1000;
+    state.counters["slowest_at"] = double(slowest_frames[std::size_t(quietest_slow - slowest.begin())]);
+    state.counters["unlike_first"] = unlike_first;
     state.counters["traffic_ms"] = traffic * 1000;
     state.counters["median_x"] = median / traffic;
     state.counters["slowest_x"] = slow / traffic;
 }
 
-std::mt19937 picture_random(1);
-
 const SceneRun glow_sprites = {glow_sprites_run, 64, &glow_sprites_cue, 17,
                                [] { set_render_target(SceneTarget); }, [] { set_render_target(WorkTarget); }};
 const SceneRun panel = {panel_run, 64, &panel_cue, 2,
                         [] {
+                            std::mt19937 picture_random(1);
                             for (Pixel& p : WorkFrame)      // the picture the slab carries
                                 p = picture_random() & 0x00FFFFFF;
                         },

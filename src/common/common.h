@@ -4,6 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mirelo {
 
@@ -16,8 +21,14 @@ constexpr int frame_pixels = frame_width * frame_height;
 
 // The original's processor produced INT32_MIN for NaN and out-of-range values;
 // every float-to-int conversion of the core goes through here so none is UB.
+// That is what SSE2's truncating conversion returns too (its "integer indefinite"),
+// so there one instruction does it and the range test, a branch in every use, goes.
 constexpr std::int32_t truncate_to_int(double v)
 {
+#if defined(__SSE2__)
+    if (!std::is_constant_evaluated())
+        return _mm_cvttsd_si32(_mm_set_sd(v));
+#endif
     if (!(v > -2147483649.0 && v < 2147483648.0))
         return INT32_MIN;
     return static_cast<std::int32_t>(v);

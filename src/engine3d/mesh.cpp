@@ -3,6 +3,11 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "common/simd.h"
 #include "engine3d/engine3d_local.h"
 
 namespace mirelo {
@@ -38,16 +43,8 @@ bool same_vertex(const MeshVertex& a, const MeshVertex& b)
 MeshVertex WeldedScratch[welded_capacity];
 std::int32_t IndexScratch[10000];
 
-} // namespace
-
-PointTurn make_point_turn(float angle_x, float angle_y, float angle_z)
-{
-    double a = angle_x * angle_to_radians, b = angle_y * angle_to_radians, c = angle_z * angle_to_radians;
-    return {std::cos(a), std::sin(a), std::cos(b), std::sin(b), std::cos(c), std::sin(c)};
-}
-
 // Y, then X, then Z, truncating after each axis.
-MeshVertex turn_point(std::int32_t x, std::int32_t y, std::int32_t z, const PointTurn& t)
+MeshVertex turn_point_plain(std::int32_t x, std::int32_t y, std::int32_t z, const PointTurn& t)
 {
     std::int32_t x1 = truncate_to_int(x * t.cb + z * t.sb);
     std::int32_t z1 = truncate_to_int(z * t.cb - x * t.sb);
@@ -56,6 +53,45 @@ MeshVertex turn_point(std::int32_t x, std::int32_t y, std::int32_t z, const Poin
     std::int32_t x3 = truncate_to_int(x1 * t.cc - y2 * t.sc);
     std::int32_t y3 = truncate_to_int(x1 * t.sc + y2 * t.cc);
     return {x3, y3, z2};
+}
+
+#if defined(__SSE2__)
+// The same, each axis's two results in the two lanes of one register: the same
+// products and sums rounded in the same way (a - b is a + -b, and a sum does not
+// depend on the order of its terms), and the truncating conversion gives INT32_MIN
+// out of range just as truncate_to_int does.
+MeshVertex turn_point_packed(std::int32_t x, std::int32_t y, std::int32_t z, const PointTurn& t)
+{
+    const __m128d xz = _mm_cvtepi32_pd(_mm_unpacklo_epi32(_mm_cvtsi32_si128(x), _mm_cvtsi32_si128(z)));
+    const __m128d about_y = _mm_add_pd(_mm_mul_pd(xz, _mm_set1_pd(t.cb)),
+                                       _mm_mul_pd(_mm_shuffle_pd(xz, xz, 1), _mm_set_pd(-t.sb, t.sb)));
+    const __m128d x1z1 = _mm_cvtepi32_pd(_mm_cvttpd_epi32(about_y));
+    const __m128d yz1 = _mm_cvtsi32_sd(x1z1, y);   // y in the low lane
+    const __m128i y2z2 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(yz1, _mm_set1_pd(t.ca)),
+                                                     _mm_mul_pd(_mm_shuffle_pd(yz1, yz1, 1), _mm_set_pd(t.sa, -t.sa))));
+    const __m128d x1y2 = _mm_unpacklo_pd(x1z1, _mm_cvtepi32_pd(y2z2));
+    const __m128i x3y3 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(x1y2, _mm_set1_pd(t.cc)),
+                                                     _mm_mul_pd(_mm_shuffle_pd(x1y2, x1y2, 1), _mm_set_pd(t.sc, -t.sc))));
+    return {_mm_cvtsi128_si32(x3y3), _mm_cvtsi128_si32(_mm_shuffle_epi32(x3y3, 1)),
+            _mm_cvtsi128_si32(_mm_shuffle_epi32(y2z2, 1))};
+}
+#endif
+
+} // namespace
+
+PointTurn make_point_turn(float angle_x, float angle_y, float angle_z)
+{
+    double a = angle_x * angle_to_radians, b = angle_y * angle_to_radians, c = angle_z * angle_to_radians;
+    return {std::cos(a), std::sin(a), std::cos(b), std::sin(b), std::cos(c), std::sin(c)};
+}
+
+MeshVertex turn_point(std::int32_t x, std::int32_t y, std::int32_t z, const PointTurn& t)
+{
+#if defined(__SSE2__)
+    if (simd_level >= SimdLevel::sse2)
+        return turn_point_packed(x, y, z, t);
+#endif
+    return turn_point_plain(x, y, z, t);
 }
 
 void rotate_point(std::int32_t x, std::int32_t y, std::int32_t z, float angle_x, float angle_y, float angle_z)

@@ -12,6 +12,7 @@
 #include "display/display.h"
 #include "engine3d/engine3d.h"
 #include "scenes/blob_sea.h"
+#include "scenes/quotient_cache.h"
 #include "scenes/scenes.h"
 #include "texture/texture.h"
 
@@ -61,14 +62,19 @@ std::uint8_t blob_sea_dissolve_started = 0;
 
 // Plane 0 lies below (y +2880), plane 1 above; the ripple runs along the rows, its
 // phase stepping every three columns.
+// The wave's phase is a whole step k / 3 + j plus the time: one sine per step a frame.
 int build_water_planes(float t)
 {
+    constexpr int phase_steps = (sea_side - 1) / 3 + sea_side;
+    double ripple[phase_steps];
+    for (int m = 0; m < phase_steps; ++m)
+        ripple[m] = std::sin((m + double(t) * wave_rate) * pi / 2);
     int n = 0;
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < sea_side; ++j)
             for (int k = 0; k < sea_side; ++k, ++n) {
                 std::int32_t x = truncate_to_int(-(k - 7.5) * 1480);
-                std::int32_t y = truncate_to_int(-2880 - 350 * std::sin((k / 3 + j + double(t) * wave_rate) * pi / 2));
+                std::int32_t y = truncate_to_int(-2880 - 350 * ripple[k / 3 + j]);
                 if (i == 0) {
                     x = -x;
                     y = -y;
@@ -83,20 +89,24 @@ int build_water_planes(float t)
 // thin as it leaves; its rings sit at heights -1.5 H .. 1.5 H.
 int build_columns(float t, int n)
 {
+    double spoke_cos[column_points], spoke_sin[column_points];
+    for (int k = 0; k < column_points; ++k) {
+        const double a = k * pi / 4;
+        spoke_cos[k] = std::cos(a);
+        spoke_sin[k] = std::sin(a);
+    }
     for (int c = 0; c < column_count; ++c) {
         const float theta = float(32 * c);
-        rotate_point(5000, 0, 0, 0.0f, theta, 0.0f);
-        const MeshVertex foot = rotated_point;
+        const PointTurn turn = make_point_turn(0.0f, theta, 0.0f);   // the barrel's points all share it
+        const MeshVertex foot = turn_point(5000, 0, 0, turn);
         const double s = std::sin(((foot.z / 3 + foot.x) + double(t) * wave_rate) * pi / 2);
         const std::int32_t height = truncate_to_int((350 * s + 3100) * 2 / 3);
         const double bulge = (1 - s) * 300;
         for (int j = 0; j < column_rings; ++j) {
             const std::int32_t r = truncate_to_int(bulge * std::sin(j * pi / 3) + 500);
             for (int k = 0; k < column_points; ++k, ++n) {
-                const double a = k * pi / 4;
-                rotate_point(truncate_to_int(5000 - r * std::cos(a)), truncate_to_int((j - 1.5) * height),
-                             truncate_to_int(r * std::sin(a)), 0.0f, theta, 0.0f);
-                SeaVertices[n] = rotated_point;
+                SeaVertices[n] = turn_point(truncate_to_int(5000 - r * spoke_cos[k]),
+                                            truncate_to_int((j - 1.5) * height), truncate_to_int(r * spoke_sin[k]), turn);
                 SeaTexCoords[n] = {64 * j, 64 * k, 0};
             }
         }
@@ -107,19 +117,33 @@ int build_columns(float t, int n)
 // The wobble: x scaled by a wave running over y, z by one running over the new x,
 // then a sway about x and z; the core is the wobbled sphere times 1.5, the shell
 // times 1.9.
+// The waves read y and xw only through y / 9, y / 22 and xw / 25, so each quotient's
+// sine, or turn, is made once per blob. The sway turns about x by one wave's angle and
+// about z by the other's: a turn made of the first's x factors and the second's z
+// factors is make_point_turn of both.
+QuotientCache<double> wave_x, wave_z;           // by y / 9 and by xw / 25
+QuotientCache<PointTurn> sway_x, sway_z;        // by y / 22 and by xw / 25
+
 void build_blobs(float t)
 {
     for (int b = 0; b < blob_count; ++b) {
         const BlobPlacement& blob = BlobTable[b];
         const double phi = double(blob.phase) + double(t);
+        wave_x.forget(), wave_z.forget(), sway_x.forget(), sway_z.forget();
         for (int p = 0; p < blob_points; ++p) {
             const std::int32_t x = -BlobPoints[p].x, y = BlobPoints[p].y, z = BlobPoints[p].z;
-            const std::int32_t xw = truncate_to_int(x * (2.0 / 3 * std::sin((phi + y / 9) * pi / 57) + 1.2));
-            const double a = (phi + xw / 25) * pi;
-            const std::int32_t zw = truncate_to_int(z * (2.0 / 3 * std::sin(a / 70) + 1.2));
-            rotate_point(xw, y, zw, float(10 * std::sin((phi + y / 22) * pi / 40)), 0.0f,
-                         float(15 * std::sin(a / 78)));
-            const MeshVertex q = rotated_point;
+            const double sx = wave_x.get(y / 9, [&](int q) { return std::sin((phi + q) * pi / 57); });
+            const std::int32_t xw = truncate_to_int(x * (2.0 / 3 * sx + 1.2));
+            const double sz = wave_z.get(xw / 25, [&](int q) { return std::sin((phi + q) * pi / 70); });
+            const std::int32_t zw = truncate_to_int(z * (2.0 / 3 * sz + 1.2));
+            const PointTurn about_x = sway_x.get(y / 22, [&](int q) {
+                return make_point_turn(float(10 * std::sin((phi + q) * pi / 40)), 0.0f, 0.0f);
+            });
+            const PointTurn about_z = sway_z.get(xw / 25, [&](int q) {
+                return make_point_turn(0.0f, 0.0f, float(15 * std::sin((phi + q) * pi / 78)));
+            });
+            const PointTurn sway = {about_x.ca, about_x.sa, about_x.cb, about_x.sb, about_z.cc, about_z.sc};
+            const MeshVertex q = turn_point(xw, y, zw, sway);
             const int core = first_core_vertex + blob_points * b + p, shell = first_shell_vertex + blob_points * b + p;
             SeaVertices[core] = {truncate_to_int(1.5 * q.x + blob.x), truncate_to_int(1.5 * q.y + blob.y),
                                  truncate_to_int(1.5 * q.z + blob.z)};

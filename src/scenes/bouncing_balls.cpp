@@ -197,11 +197,12 @@ void light_room(const BallCentre* balls)
 void place_balls(float spin, const BallCentre* balls)
 {
     const float spin_y = float(1.3 * double(spin)), spin_z = float(1.7 * double(spin));
+    const PointTurn turn = make_point_turn(spin, spin_y, spin_z);
     for (int k = 0; k < sphere_point_count; ++k) {
-        rotate_point(BallShape[k].x, BallShape[k].y, BallShape[k].z, spin, spin_y, spin_z);
+        const MeshVertex p = turn_point(BallShape[k].x, BallShape[k].y, BallShape[k].z, turn);
         for (int b = 0; b < ball_count; ++b)
-            SceneVertices[first_ball_vertex + sphere_point_count * b + k] = {
-                rotated_point.x + balls[b].x, rotated_point.y + balls[b].height, rotated_point.z + balls[b].y};
+            SceneVertices[first_ball_vertex + sphere_point_count * b + k] = {p.x + balls[b].x, p.y + balls[b].height,
+                                                                             p.z + balls[b].y};
     }
     for (int b = 0; b < ball_count; ++b)
         SceneVertices[first_light_vertex + b] = {balls[b].x, balls[b].height, balls[b].y};

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/run_state.h"
 #include "display/display.h"
@@ -151,11 +154,22 @@ void project_echo(float a)
 bool picture_has_gaps()
 {
     constexpr std::int32_t echo_depth = std::int32_t(std::uint32_t(echo_z) << 16);
+    static_assert(frame_width % 4 == 0, "rows are read four depths at a time");
     for (int y = 0; y < frame_height; ++y) {
         const std::int32_t* depths = render_depth_rows[y];
+#if defined(__SSE2__)
+        // A whole row before one test: the answer is nearly always "none".
+        const __m128i echo = _mm_set1_epi32(echo_depth);
+        __m128i nearer = _mm_set1_epi32(-1);
+        for (int x = 0; x < frame_width; x += 4)
+            nearer = _mm_and_si128(nearer, _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + x)), echo));
+        if (_mm_movemask_epi8(nearer) != 0xFFFF)
+            return true;
+#else
         for (int x = 0; x < frame_width; ++x)
             if (depths[x] <= echo_depth)
                 return true;
+#endif
     }
     return false;
 }

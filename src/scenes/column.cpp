@@ -4,7 +4,6 @@
 #include "scenes/column.h"
 
 #include <cmath>
-#include <initializer_list>
 #include <numbers>
 
 #include "common/run_state.h"
@@ -66,34 +65,71 @@ MeshVertex rotate_y(std::int32_t x, std::int32_t y, std::int32_t z, TurnY turn)
     return {truncate_to_int(x * turn.c + z * turn.s), y, truncate_to_int(z * turn.c - x * turn.s)};
 }
 
-// (x, y, z) turned by side about the column's axis, then by the level's twist, then
+// A point already turned to its side of the column, turned by the level's twist and
 // lifted to the level's height.
-MeshVertex place_on_level(std::int32_t x, std::int32_t y, std::int32_t z, TurnY side, TurnY twist, int level)
+MeshVertex place_on_level(const MeshVertex& turned, TurnY twist, int level)
 {
-    const MeshVertex turned = rotate_y(x, y, z, side);
     const MeshVertex v = rotate_y(turned.x, turned.y, turned.z, twist);
     return {v.x, truncate_to_int((level - 2.5) * 140 + v.y), v.z};
 }
+
+// Every ring and fan has 17 points, a sixteenth turn apart.
+struct Spokes { double cos[17], sin[17]; };
+
+Spokes make_spokes()
+{
+    Spokes t;
+    for (int i = 0; i < 17; ++i) {
+        t.cos[i] = std::cos(i * pi * 0.125);
+        t.sin[i] = std::sin(i * pi * 0.125);
+    }
+    return t;
+}
+
+const Spokes Spoke = make_spokes();
+
+// The discs' and cones' points turned by their side about the column's axis: that
+// turn never changes, only the level's twist after it does.
+struct SidePoints {
+    MeshVertex disc[sides][disc_points][disc_radii];   // radius 0 and 25
+    MeshVertex cone[sides][cone_points][cone_rings];   // ring m: 80 m further out, radius 25 + 9 m
+};
+
+SidePoints make_side_points()
+{
+    SidePoints t;
+    for (int side = 0; side < sides; ++side) {
+        const TurnY turn = turn_y(64.0f * side);
+        for (int k = 0; k < disc_points; ++k)
+            for (int i = 0; i < disc_radii; ++i) {
+                const int r = 25 * i;
+                t.disc[side][k][i] =
+                    rotate_y(103, truncate_to_int(r * Spoke.cos[k]), truncate_to_int(r * Spoke.sin[k]), turn);
+            }
+        for (int k = 0; k < cone_points; ++k)
+            for (int m = 0; m < cone_rings; ++m) {
+                const int r = 25 + 9 * m;
+                t.cone[side][k][m] = rotate_y(103 + 80 * m, truncate_to_int(r * Spoke.cos[k]),
+                                              truncate_to_int(r * Spoke.sin[k]), turn);
+            }
+    }
+    return t;
+}
+
+const SidePoints SideTurned = make_side_points();
 
 // All vertices for the current anim_time; the cones' shades go into VertexColours.
 void build_column_vertices()
 {
     const float t = anim_time;
-    TurnY twists[column_rings], side_turns[sides];
+    TurnY twists[column_rings];
     for (int j = 0; j < column_rings; ++j)
         twists[j] = turn_y(twist_angle(j, t));
-    for (int side = 0; side < sides; ++side)
-        side_turns[side] = turn_y(64.0f * side);
-    double spoke_cos[17], spoke_sin[17];       // every ring and fan has 17 points, a sixteenth turn apart
-    for (int i = 0; i < 17; ++i) {
-        spoke_cos[i] = std::cos(i * pi * 0.125);
-        spoke_sin[i] = std::sin(i * pi * 0.125);
-    }
     int n = 0;
     for (int j = 0; j < column_rings; ++j) {
         for (int i = 0; i < column_points; ++i, ++n) {
-            ColumnVertices[n] = rotate_y(truncate_to_int(-100 * spoke_cos[i]), -450 + 150 * j,
-                                         truncate_to_int(100 * spoke_sin[i]), twists[j]);
+            ColumnVertices[n] = rotate_y(truncate_to_int(-100 * Spoke.cos[i]), -450 + 150 * j,
+                                         truncate_to_int(100 * Spoke.sin[i]), twists[j]);
             ColumnTexCoords[n] = {32 * j, 16 * i, 0};
         }
     }
@@ -101,10 +137,8 @@ void build_column_vertices()
     for (int s = 0; s < levels; ++s) {
         for (int side = 0; side < sides; ++side)
             for (int k = 0; k < disc_points; ++k)
-                for (int r : {0, 25})
-                    ColumnVertices[n++] = place_on_level(103, truncate_to_int(r * spoke_cos[k]),
-                                                         truncate_to_int(r * spoke_sin[k]), side_turns[side],
-                                                         twists[s], s);
+                for (int i = 0; i < disc_radii; ++i)
+                    ColumnVertices[n++] = place_on_level(SideTurned.disc[side][k][i], twists[s], s);
     }
     // The cones widen from the disc outward and fade toward their ends; those whose
     // disc lies at larger z are fainter throughout.
@@ -114,10 +148,7 @@ void build_column_vertices()
             const std::int32_t brightness = truncate_to_int((ColumnVertices[disc_centre].z + 151) * 1.2);
             for (int k = 0; k < cone_points; ++k) {
                 for (int m = 0; m < cone_rings; ++m, ++n) {
-                    const int r = 25 + 9 * m;
-                    ColumnVertices[n] = place_on_level(103 + 80 * m, truncate_to_int(r * spoke_cos[k]),
-                                                       truncate_to_int(r * spoke_sin[k]), side_turns[side],
-                                                       twists[s], s);
+                    ColumnVertices[n] = place_on_level(SideTurned.cone[side][k][m], twists[s], s);
                     const std::int32_t shade = 74 * m + brightness;
                     VertexColours[n * 3] = std::uint8_t(shade < 255 ? shade : 255);
                 }

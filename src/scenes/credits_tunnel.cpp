@@ -4,6 +4,7 @@
 #include "scenes/credits_tunnel.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "common/run_state.h"
@@ -54,6 +55,16 @@ constexpr int turned_round_stage = 4;        // the camera looks back down the t
 
 float word_start = 0.0f;
 float word_hold = 0.0f;
+
+// A word's wobble turns each point by angles of its x alone, and the corners on one
+// side of one pixel column of a glyph all share x: each vertex of the word names its
+// column, [2 * (8 * character + pixel column) + side], whose turn is made once a frame.
+constexpr int max_word_length = 9;
+constexpr int max_wobble_columns = 2 * 8 * max_word_length;
+std::int32_t WobbleColumnX[max_wobble_columns];
+std::uint8_t WobbleColumnUsed[max_wobble_columns];
+std::uint8_t WobbleColumnOf[credits_max_vertices - tunnel_vertex_count];   // [vertex - tunnel_vertex_count]
+const PointTurn turned_round = make_point_turn(0.0f, 128.0f, 0.0f);
 
 int camera_keys_built = 0;
 
@@ -155,6 +166,9 @@ void check_words_fit()
 {
     int offset = 0;
     for (int w = 0; CreditsWordLengths[w] != 0; ++w) {
+        if (CreditsWordLengths[w] > max_word_length)
+            fatal("credits_tunnel_init: word %d has %d characters, more than %d", w, CreditsWordLengths[w],
+                  max_word_length);
         int cubes = 0;
         for (int c = 0; c < CreditsWordLengths[w]; ++c)
             for (int r = 0; r < 8; ++r)
@@ -184,18 +198,22 @@ void move_tunnel(float z_offset)
 // Each cube turns about the word's centre by angles that travel along the word.
 void wobble_word(double a)
 {
+    PointTurn turns[max_wobble_columns];
+    for (int k = 0; k < max_wobble_columns; ++k) {
+        if (!WobbleColumnUsed[k])
+            continue;
+        const std::int32_t x = WobbleColumnX[k];
+        const double angle_x = 28 * std::sin(pi * (x / 97 + a) / 104);
+        const double angle_y = 9 * std::sin(pi * (x / 110 + a) * 0.008);
+        const double angle_z = 10 * std::sin(pi * (x / 133 + a) / 141);
+        turns[k] = make_point_turn(float(angle_x), float(angle_y), float(angle_z));
+    }
     for (int i = tunnel_vertex_count; i < credits_vertex_count; ++i) {
         const MeshVertex& p = CreditsBaseVertices[i];
-        const double angle_x = 28 * std::sin(pi * (p.x / 97 + a) / 104);
-        const double angle_y = 9 * std::sin(pi * (p.x / 110 + a) * 0.008);
-        const double angle_z = 10 * std::sin(pi * (p.x / 133 + a) / 141);
-        rotate_point(p.x, p.y, p.z, float(angle_x), float(angle_y), float(angle_z));
-        MeshVertex q = rotated_point;
+        MeshVertex q = turn_point(p.x, p.y, p.z, turns[WobbleColumnOf[i - tunnel_vertex_count]]);
         q.z -= 4000;
-        if (credits_stage >= turned_round_stage) {
-            rotate_point(q.x, q.y, q.z, 0.0f, 128.0f, 0.0f);
-            q = rotated_point;
-        }
+        if (credits_stage >= turned_round_stage)
+            q = turn_point(q.x, q.y, q.z, turned_round);
         CreditsWorldVertices[i] = q;
     }
 }
@@ -233,6 +251,7 @@ void build_credits_word()
     if (length == 0)
         return;
     ++credits_word_index;
+    std::memset(WobbleColumnUsed, 0, sizeof WobbleColumnUsed);
     // The half-character shift puts the word's middle a quarter character left of x = 0,
     // as the credits always stood.
     const double first_column = (length - 0.5) * 0.5;
@@ -253,6 +272,10 @@ void build_credits_word()
                     const int x = truncate_to_int(5 * corner[0] + (q - 3.5) * 140 + (c - first_column) * 1300);
                     const int y = truncate_to_int(6 * corner[1] + (r - 3.5) * 180);
                     const int z = 12 * corner[2];
+                    const int column = 2 * (8 * c + q) + (corner[0] > 0);
+                    WobbleColumnX[column] = x;
+                    WobbleColumnUsed[column] = 1;
+                    WobbleColumnOf[credits_vertex_count - tunnel_vertex_count] = std::uint8_t(column);
                     CreditsBaseVertices[credits_vertex_count] = {x, y, z};
                     CreditsTexCoords[credits_vertex_count] = {x / 10, y / 10, 0};
                     ++credits_vertex_count;

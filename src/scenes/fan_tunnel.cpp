@@ -79,13 +79,50 @@ float fan_angle[2];                        // about z, fan 0 and fan 1
 // about x and y, so the bend grows with the distance from depth 0.
 double twist_x = 0.0, twist_y = 0.0;
 
+// The points of a ring (or a row) share their depth and so their bend: the last
+// depth's turn is kept for the next point. Set the twist with set_twist only.
+std::int32_t bend_depth = 0;
+bool bend_known = false;
+PointTurn bend;
+
+void set_twist(double x, double y)
+{
+    twist_x = x;
+    twist_y = y;
+    bend_known = false;
+}
+
+// The fifths and quarters of a half turn that the rings, ducts, blades and hubs are
+// laid out on, each worked out once.
+struct SpokeTable { double fifth_cos[11], fifth_sin[11], quarter_cos[5], quarter_sin[5]; };
+
+SpokeTable make_spoke_table()
+{
+    SpokeTable t;
+    for (int k = 0; k < 11; ++k) {
+        t.fifth_cos[k] = std::cos(0.2 * pi * k);
+        t.fifth_sin[k] = std::sin(0.2 * pi * k);
+    }
+    for (int k = 0; k < 5; ++k) {
+        t.quarter_cos[k] = std::cos(k * pi / 4);
+        t.quarter_sin[k] = std::sin(k * pi / 4);
+    }
+    return t;
+}
+
+const SpokeTable Spokes = make_spoke_table();
+
 // Stores vertex vertex_count, bent by its depth (the further from depth 0, the more)
 // and fogged from depth -6962 on, hidden from -15345; shades below min_shade are raised.
 // The caller stores its texture coordinates and counts it.
 void emit_twisted_vertex(std::uint8_t min_shade, std::int32_t x, std::int32_t y, std::int32_t z)
 {
-    rotate_point(x, y, z, float(z * twist_x / 900), float(z * twist_y / 900), 0.0f);
-    FanTunnelVertices[vertex_count] = rotated_point;
+    if (!bend_known || z != bend_depth) {
+        bend = make_point_turn(float(z * twist_x / 900), float(z * twist_y / 900), 0.0f);
+        bend_depth = z;
+        bend_known = true;
+    }
+    FanTunnelVertices[vertex_count] = turn_point(x, y, z, bend);
     std::int32_t shade = -z / 33 - 210;
     if (shade < min_shade)
         shade = min_shade;
@@ -107,11 +144,9 @@ void build_wall(int ring_offset)
 {
     for (int j = 0; j < wall_rings; ++j) {
         const double r = j % 4 == 3 ? 3000 : 3900;
-        for (int k = 0; k < wall_points; ++k) {
-            const double a = 0.2 * pi * k;
-            add_vertex(0, truncate_to_int(-r * std::cos(a)), truncate_to_int(r * std::sin(a)),
+        for (int k = 0; k < wall_points; ++k)
+            add_vertex(0, truncate_to_int(-r * Spokes.fifth_cos[k]), truncate_to_int(r * Spokes.fifth_sin[k]),
                        ring_offset - 20000 + 1000 * j, 256 * k / 10 - 40, 64 * j);
-        }
     }
     tunnel_vertex_count = vertex_count;
 }
@@ -138,25 +173,27 @@ void build_fans(int fan_offset)
         const std::int32_t* pitch = spin_factor > 0 ? BladePitchA + 5 * i : BladePitchB + 5 * i;
         // Each fan shows its own half of the texture; the halves swap with the slots.
         const std::int32_t u_half = (i == 0 && spin_factor < 0) || (i == 1 && spin_factor > 0) ? 128 : 0;
-        for (float turn : BladeTurns)
+        for (float turn : BladeTurns) {
+            const PointTurn blade = make_point_turn(0.0f, 0.0f, float(turn + double(fan_angle[i])));
             for (int n = 0; n < blade_rows; ++n)
                 for (int p = 0; p < blade_columns; ++p) {
-                    rotate_point(truncate_to_int(BladeWidths[n] * std::cos(p * pi / 4)),
-                                 (n - 3) * blade_row_spacing, truncate_to_int(pitch[p] * 1.4) + zf, 0.0f, 0.0f,
-                                 float(turn + double(fan_angle[i])));
-                    const MeshVertex b = rotated_point;
+                    const MeshVertex b = turn_point(truncate_to_int(BladeWidths[n] * Spokes.quarter_cos[p]),
+                                                    (n - 3) * blade_row_spacing, truncate_to_int(pitch[p] * 1.4) + zf,
+                                                    blade);
                     add_vertex(0, b.x, b.y, b.z, 32 * p + u_half, 128 + 15 * n);
                 }
+        }
     }
     // Half spheres of radius 400 bulging towards the viewer.
     for (int i = 0; i < 2; ++i) {
         const std::int32_t zh = fan_offset - 20000 + 10000 * i;
+        const PointTurn hub = make_point_turn(0.0f, 0.0f, fan_angle[i]);
         for (int r = 0; r < hub_rows; ++r) {
-            const std::int32_t rho = truncate_to_int(400 * std::sin(r * pi / 4));
+            const std::int32_t rho = truncate_to_int(400 * Spokes.quarter_sin[r]);
             for (int q = 0; q < hub_columns; ++q) {
-                rotate_point(truncate_to_int(-rho * std::cos(q * pi / 4)), truncate_to_int(-400 * std::cos(r * pi / 4)),
-                             truncate_to_int(rho * std::sin(q * pi / 4)) + zh, 0.0f, 0.0f, fan_angle[i]);
-                const MeshVertex h = rotated_point;
+                const MeshVertex h = turn_point(truncate_to_int(-rho * Spokes.quarter_cos[q]),
+                                                truncate_to_int(-400 * Spokes.quarter_cos[r]),
+                                                truncate_to_int(rho * Spokes.quarter_sin[q]) + zh, hub);
                 add_vertex(0, h.x, h.y, h.z, 66 * q - 4, 66 * r - 4);
             }
         }
@@ -165,11 +202,11 @@ void build_fans(int fan_offset)
     for (int i = 0; i < 2; ++i) {
         const std::int32_t zr = fan_offset - 20100 + 10000 * i;
         for (int r = 0; r < duct_rows; ++r) {
-            const double radius = std::trunc(240 * std::cos(0.2 * pi * r) + 3200);
-            const std::int32_t h = truncate_to_int(130 * std::sin(0.2 * pi * r));
+            const double radius = std::trunc(240 * Spokes.fifth_cos[r] + 3200);
+            const std::int32_t h = truncate_to_int(130 * Spokes.fifth_sin[r]);
             for (int q = 0; q < duct_columns; ++q) {
-                const std::int32_t x = truncate_to_int(radius * std::cos(0.2 * pi * q));
-                add_vertex(0, x, truncate_to_int(radius * std::sin(0.2 * pi * q)), h + zr, x / 40 + 128, h);
+                const std::int32_t x = truncate_to_int(radius * Spokes.fifth_cos[q]);
+                add_vertex(0, x, truncate_to_int(radius * Spokes.fifth_sin[q]), h + zr, x / 40 + 128, h);
             }
         }
     }
@@ -177,13 +214,17 @@ void build_fans(int fan_offset)
 
 // A strip of gentle waves below the axis, floor_distance behind its place; its last
 // row drops into the wall. Always a little translucent.
+// The wave's phase is a whole step c / 3 + j plus the time: one sine per step a frame.
 void build_floor(int ring_offset, float t)
 {
+    constexpr int phase_steps = (floor_columns - 1) / 3 + floor_rows;
+    double wave_sin[phase_steps];
+    for (int m = 0; m < phase_steps; ++m)
+        wave_sin[m] = std::sin((m + double(t) * double(0.14285715f)) * pi / 2);
     for (int j = 0; j < floor_rows; ++j) {
         const std::int32_t z = ring_offset - 20000 - floor_distance + 1000 * j;
         for (int c = 0; c < floor_columns; ++c) {
-            const double wave = (c / 3 + j + double(t) * double(0.14285715f)) * pi / 2;
-            const std::int32_t y = j == floor_rows - 1 ? 4000 : truncate_to_int(240 * std::sin(wave) + 2100);
+            const std::int32_t y = j == floor_rows - 1 ? 4000 : truncate_to_int(240 * wave_sin[c / 3 + j] + 2100);
             add_vertex(110, truncate_to_int((c - 3.5) * -870), y, z, 256 * c / 10, 64 * j);
         }
     }
@@ -267,8 +308,7 @@ void fan_tunnel_run()
             floor_sign = -floor_sign;
         previous_ring_offset = ring_offset;
 
-        twist_x = std::sin(pi * t / 140);
-        twist_y = std::sin(pi * t / 190);
+        set_twist(std::sin(pi * t / 140), std::sin(pi * t / 190));
         build_wall(ring_offset);
         set_fan_angles(p, t);
         build_fans(fan_offset);

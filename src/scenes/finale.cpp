@@ -83,16 +83,59 @@ constexpr SpikeRecord SpikeTable[spike_count] = {
 
 const PointTurn figure_lean = make_point_turn(0.0f, -6.0f, 0.0f);  // the whole figure, a little turned
 
+// The rings of one segment share its rotation: the last one made is kept for the next ring.
+std::int32_t turn_made_for[3] = {0, 0, 0};
+bool ring_turn_made = false;
+PointTurn ring_turn;
+
+const PointTurn& segment_turn()
+{
+    if (!ring_turn_made || turn_made_for[0] != ring_angle_x || turn_made_for[1] != ring_angle_y ||
+        turn_made_for[2] != ring_angle_z) {
+        ring_turn = make_point_turn(float(ring_angle_x), float(ring_angle_y), float(ring_angle_z));
+        turn_made_for[0] = ring_angle_x, turn_made_for[1] = ring_angle_y, turn_made_for[2] = ring_angle_z;
+        ring_turn_made = true;
+    }
+    return ring_turn;
+}
+
+// Sines and cosines that every frame's rings and spikes are laid out on, made once.
+struct RingTable {
+    double ring_cos[figure_ring_points], ring_sin[figure_ring_points];   // eighths of a turn
+    double spike_radius_sin[spike_rings];                                 // the spikes' taper
+    double spike_cos[2][spike_points], spike_sin[2][spike_points];       // rising, hanging
+};
+
+RingTable make_ring_table()
+{
+    RingTable t;
+    for (int i = 0; i < figure_ring_points; ++i) {
+        const double theta = i * pi / 4;
+        t.ring_cos[i] = std::cos(theta);
+        t.ring_sin[i] = std::sin(theta);
+    }
+    for (int j = 0; j < spike_rings; ++j)
+        t.spike_radius_sin[j] = std::sin((9 - j) * 0.04 * pi);
+    for (int k = 0; k < spike_points; ++k) {
+        t.spike_cos[0][k] = std::cos((k + 0.5) * pi / 2);
+        t.spike_sin[0][k] = std::sin((k + 0.5) * pi / 2);
+        t.spike_cos[1][k] = std::cos((0.5 - k) * pi / 2);
+        t.spike_sin[1][k] = std::sin((0.5 - k) * pi / 2);
+    }
+    return t;
+}
+
+const RingTable Rings = make_ring_table();
+
 // One ring of 9 points (the last repeats the first) at height drop below the pivot,
 // turned by the segment's rotation about the pivot, scaled into the hall and lifted.
 // Reads the ring emitter's state.
 void emit_figure_ring(std::int32_t x0, std::int32_t drop, std::int32_t z0, std::int32_t rx, std::int32_t rz)
 {
-    const PointTurn turn = make_point_turn(float(ring_angle_x), float(ring_angle_y), float(ring_angle_z));
+    const PointTurn& turn = segment_turn();
     for (int i = 0; i < figure_ring_points; ++i, ++vertex_count) {
-        const double theta = i * pi / 4;
-        const std::int32_t x = truncate_to_int(rx * std::cos(theta) + x0);
-        const std::int32_t z = truncate_to_int(rz * std::sin(theta) + z0);
+        const std::int32_t x = truncate_to_int(rx * Rings.ring_cos[i] + x0);
+        const std::int32_t z = truncate_to_int(rz * Rings.ring_sin[i] + z0);
         const MeshVertex p = turn_point(x, ring_pivot - drop, z, turn);
         const std::int32_t x1 = (p.x + ring_offset_x) * 15;
         const std::int32_t y1 = (p.y + ring_offset_y - ring_pivot) * 14 - 250;
@@ -206,15 +249,15 @@ void build_spikes_and_hall(std::uint8_t with_hall)
         const SpikeRecord& spike = SpikeTable[s];
         const PointTurn place = make_point_turn(float(spike.angle_x), float(spike.angle_y), float(spike.angle_z));
         for (int j = 0; j < spike_rings; ++j) {
-            const std::int32_t r = truncate_to_int(1300 * std::sin((9 - j) * 0.04 * pi));
+            const std::int32_t r = truncate_to_int(1300 * Rings.spike_radius_sin[j]);
             for (int k = 0; k < spike_points; ++k, ++vertex_count) {
                 double x, z;
                 if (s < 4) {
-                    x = 1.7 * r * std::cos((k + 0.5) * pi / 2);
-                    z = r * std::sin((k + 0.5) * pi / 2);
+                    x = 1.7 * r * Rings.spike_cos[0][k];
+                    z = r * Rings.spike_sin[0][k];
                 } else {
-                    x = -1.7 * r * std::cos((0.5 - k) * pi / 2);
-                    z = r * std::sin((0.5 - k) * pi / 2);
+                    x = -1.7 * r * Rings.spike_cos[1][k];
+                    z = r * Rings.spike_sin[1][k];
                 }
                 const MeshVertex bent = turn_point(truncate_to_int(x), -j * spike.spacing, truncate_to_int(z), bends[j]);
                 const MeshVertex p = turn_point(bent.x, bent.y, bent.z, place);

@@ -97,13 +97,18 @@ void build_shaft(int g)
     const ShaftPlacement& shaft = ShaftTable[g];
     const PointTurn turn = make_point_turn(float(shaft.angle_x), float(shaft.angle_y), float(shaft.angle_z));
     const double quarter_turns = double(GearPhases[g]) / 4;
+    double corner_cos[shaft_points], corner_sin[shaft_points];   // every ring has the same corners
+    for (int q = 0; q < shaft_points; ++q) {
+        const double a = (quarter_turns + q) * (pi * 0.5);
+        corner_cos[q] = std::cos(a);
+        corner_sin[q] = std::sin(a);
+    }
     for (int i = 0; i < shaft_rings; ++i) {
         const bool cap = i == 0 || i == shaft_rings - 1;
         const std::int32_t z = cap ? (i == 0 ? -2 : 2) * shaft.length : (i - 3) * shaft.length;
         const int r = cap ? 0 : shaft_half_width;
         for (int q = 0; q < shaft_points; ++q, ++vertex_count) {
-            const double a = (quarter_turns + q) * (pi * 0.5);
-            const MeshVertex p = turn_point(truncate_to_int(r * std::cos(a)), truncate_to_int(r * std::sin(a)), z, turn);
+            const MeshVertex p = turn_point(truncate_to_int(r * corner_cos[q]), truncate_to_int(r * corner_sin[q]), z, turn);
             GearRoomVertices[vertex_count] = {p.x + shaft.offset_x, p.y + shaft.offset_y, p.z + shaft.offset_z};
             GearRoomTexCoords[vertex_count] = {64 * q, 30 * i, 0};
         }

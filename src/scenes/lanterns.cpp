@@ -14,6 +14,7 @@
 #include "engine3d/engine3d.h"
 #include "scenes/end_pictures.h"
 #include "scenes/lanterns.h"
+#include "scenes/quotient_cache.h"
 #include "scenes/scenes.h"
 #include "texture/texture.h"
 
@@ -126,19 +127,32 @@ void aim_lantern_camera(float t)
     view_angle_z = float(10 * std::sin(a * 0.02));
 }
 
+QuotientCache<double> stretch_x, stretch_z;    // by y / 39 and by x1 / 55
+QuotientCache<PointTurn> tip_x, tip_z;          // the turns about x (by y / 42) and about z (by x1 / 45)
+
 // The rest shape stretched along x and z by waves running up and around it, each
-// point then tipped by two more waves; at half size into the mesh.
+// point then tipped by two more waves; at half size into the mesh. The tip turns
+// each point about x by one wave's angle and about z by the other's: a turn made of
+// the first's x factors, and the z factors of the second, is make_point_turn of both.
 void wobble_sphere(float t)
 {
     const double time = t;
+    stretch_x.forget(), stretch_z.forget(), tip_x.forget(), tip_z.forget();
     for (int k = 0; k < sphere_vertex_count; ++k) {
         const MeshVertex& rest = SphereRestShape[k];
-        const std::int32_t x1 = truncate_to_int(-rest.x * (1.2 + (2.0 / 3.0) * std::sin(pi * (rest.y / 39 + time) / 47)));
-        const std::int32_t z1 = truncate_to_int(rest.z * (1.2 + (2.0 / 3.0) * std::sin(pi * (x1 / 55 + time) / 53)));
-        const float angle_x = float(10 * std::sin(pi * (rest.y / 42 + time) / 53));
-        const float angle_z = float(15 * std::sin(pi * (x1 / 45 + time) / 65));
-        rotate_point(x1, rest.y, z1, angle_x, 0.0f, angle_z);
-        SceneVertices[sphere_vertex_first + k] = {rotated_point.x / 2, rotated_point.y / 2, rotated_point.z / 2};
+        const double sx = stretch_x.get(rest.y / 39, [&](int q) { return std::sin(pi * (q + time) / 47); });
+        const std::int32_t x1 = truncate_to_int(-rest.x * (1.2 + (2.0 / 3.0) * sx));
+        const double sz = stretch_z.get(x1 / 55, [&](int q) { return std::sin(pi * (q + time) / 53); });
+        const std::int32_t z1 = truncate_to_int(rest.z * (1.2 + (2.0 / 3.0) * sz));
+        const PointTurn about_x = tip_x.get(rest.y / 42, [&](int q) {
+            return make_point_turn(float(10 * std::sin(pi * (q + time) / 53)), 0.0f, 0.0f);
+        });
+        const PointTurn about_z = tip_z.get(x1 / 45, [&](int q) {
+            return make_point_turn(0.0f, 0.0f, float(15 * std::sin(pi * (q + time) / 65)));
+        });
+        const PointTurn tip = {about_x.ca, about_x.sa, about_x.cb, about_x.sb, about_z.cc, about_z.sc};
+        const MeshVertex p = turn_point(x1, rest.y, z1, tip);
+        SceneVertices[sphere_vertex_first + k] = {p.x / 2, p.y / 2, p.z / 2};
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <numbers>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/pixels.h"
 #include "common/run_state.h"
@@ -94,10 +97,10 @@ void sway_arms(double a)
             const float angle_x = float(150 * std::sin(pi * (a + z0 / 22) * 0.025) / d);
             const float angle_y = float(200 * std::sin(pi * (a + y0 / 25) * 0.01282051282051282) / d);
             const float angle_z = float(150 * std::sin(pi * (a + z0 / 24) * 0.015384615384615384) / d);
+            const PointTurn turn = make_point_turn(angle_x, angle_y, angle_z);   // the ring's points share it
             for (int k = ring; k < ring + points_per_ring; ++k) {
                 const MeshVertex& p = StarRestVertices[k];
-                rotate_point(p.x, p.y, p.z, angle_x, angle_y, angle_z);
-                StarVertices[k] = rotated_point;
+                StarVertices[k] = turn_point(p.x, p.y, p.z, turn);
             }
         }
     }
@@ -161,6 +164,37 @@ void spawn_spark(int index, int start_x, int start_y, int start_z, int target_x,
     spark.blue = float(blue * per_255);
 }
 
+namespace {
+
+// The cross round a spark: full at the centre, half beside it, a quarter on the
+// diagonals; each byte saturates at 255.
+void add_spark_cross(Pixel* above, Pixel* row, Pixel* below, Pixel full, Pixel half, Pixel quarter)
+{
+#if defined(__SSE2__)
+    // Each row's left two pixels as one 64-bit group, the right one alone.
+    auto add_row = [](Pixel* at, Pixel left, Pixel middle, Pixel right) {
+        const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at - 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at - 1), _mm_adds_epu8(pair, _mm_setr_epi32(int(left), int(middle), 0, 0)));
+        at[1] = Pixel(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(at[1])), _mm_cvtsi32_si128(int(right)))));
+    };
+    add_row(above, quarter, half, quarter);
+    add_row(row, half, full, half);
+    add_row(below, quarter, half, quarter);
+#else
+    row[0] = add_bytes_saturating(row[0], full);
+    row[-1] = add_bytes_saturating(row[-1], half);
+    row[1] = add_bytes_saturating(row[1], half);
+    above[0] = add_bytes_saturating(above[0], half);
+    below[0] = add_bytes_saturating(below[0], half);
+    above[-1] = add_bytes_saturating(above[-1], quarter);
+    above[1] = add_bytes_saturating(above[1], quarter);
+    below[-1] = add_bytes_saturating(below[-1], quarter);
+    below[1] = add_bytes_saturating(below[1], quarter);
+#endif
+}
+
+} // namespace
+
 void draw_spark(int index)
 {
     Spark& spark = Sparks[index];
@@ -168,26 +202,17 @@ void draw_spark(int index)
         return;
     const int sx = truncate_to_int(spark.x + 160.0), sy = truncate_to_int(spark.y + 100.0);
     const int z = truncate_to_int(spark.z);
-    if (sx > 0 && sx < 319 && sy > 0 && sy < 199 &&
-        std::int32_t(std::uint32_t(z) << 16) >= render_depth_rows[sy][sx]) {
+    if (sx > 0 && sx < 319 && sy > 0 && sy < 199) {
+        // Whether the depth plane hides it is a coin toss from spark to spark: instead
+        // of a branch that guesses wrong half the time, a hidden spark adds nothing.
+        const Pixel shown = std::int32_t(std::uint32_t(z) << 16) >= render_depth_rows[sy][sx] ? 0xFFFFFFFFu : 0u;
         const Pixel r = Pixel(truncate_to_int(double(spark.life) * spark.red)) & 0xFF;
         const Pixel g = Pixel(truncate_to_int(double(spark.life) * spark.green)) & 0xFF;
         const Pixel b = Pixel(truncate_to_int(double(spark.life) * spark.blue)) & 0xFF;
-        const Pixel full = r << 16 | g << 8 | b;
-        const Pixel half = (r >> 1) << 16 | (g >> 1) << 8 | b >> 1;
-        const Pixel quarter = (r >> 2) << 16 | (g >> 2) << 8 | b >> 2;
-        Pixel* above = render_rows[sy - 1] + sx;
-        Pixel* row = render_rows[sy] + sx;
-        Pixel* below = render_rows[sy + 1] + sx;
-        row[0] = add_bytes_saturating(row[0], full);
-        row[-1] = add_bytes_saturating(row[-1], half);
-        row[1] = add_bytes_saturating(row[1], half);
-        above[0] = add_bytes_saturating(above[0], half);
-        below[0] = add_bytes_saturating(below[0], half);
-        above[-1] = add_bytes_saturating(above[-1], quarter);
-        above[1] = add_bytes_saturating(above[1], quarter);
-        below[-1] = add_bytes_saturating(below[-1], quarter);
-        below[1] = add_bytes_saturating(below[1], quarter);
+        const Pixel full = (r << 16 | g << 8 | b) & shown;
+        const Pixel half = ((r >> 1) << 16 | (g >> 1) << 8 | b >> 1) & shown;
+        const Pixel quarter = ((r >> 2) << 16 | (g >> 2) << 8 | b >> 2) & shown;
+        add_spark_cross(render_rows[sy - 1] + sx, render_rows[sy] + sx, render_rows[sy + 1] + sx, full, half, quarter);
     }
     spark.x += spark.vx;
     spark.y += spark.vy;

@@ -39,14 +39,23 @@ std::int32_t tube_fade_rate = 0;                 // 0 until the fade: the subtra
 // column 16 closes each ring on column 0. The radius wave runs down the tube with
 // anim_time, knobs stand on odd rows at odd columns, the end rows shrink to points,
 // and the twist about y grows toward the ends. Reads anim_time.
+// A row's points share both turns, so their sines and cosines are worked out once
+// per row, and the columns' once per frame.
 void build_tube()
 {
     const float a = anim_time;
     const float twist = float(std::sin(pi * double(a) * 0.015625));
+    double spoke_cos[tube_columns], spoke_sin[tube_columns];
+    for (int j = 0; j < tube_columns; ++j) {
+        const double phi = j * pi * 0.125;
+        spoke_cos[j] = std::cos(phi);
+        spoke_sin[j] = std::sin(phi);
+    }
     for (int i = 0; i < tube_rows; ++i) {
         std::int32_t r = truncate_to_int(25 * std::sin(pi * (double(0.25f) * double(a) + i) * 0.125) + 50);
         const float tilt = float(i - 16) * 0.5f;
         const float turn = float(double(8.0f) * (i - 16) * double(twist));
+        const PointTurn tilting = make_point_turn(0.0f, 0.0f, tilt), turning = make_point_turn(0.0f, turn, 0.0f);
         for (int j = 0; j < tube_columns; ++j) {
             const int n = tube_columns * i + j;
             std::int32_t radius = r;
@@ -54,12 +63,9 @@ void build_tube()
                 radius += 36;
             if (i == 0 || i == tube_rows - 1)
                 radius = 0;
-            const double phi = j * pi * 0.125;
-            rotate_point(truncate_to_int(radius * std::cos(phi) + 50), 26 * (16 - i),
-                         truncate_to_int(radius * std::sin(phi)), 0.0f, 0.0f, tilt);
-            const MeshVertex tilted = rotated_point;
-            rotate_point(tilted.x, tilted.y, tilted.z, 0.0f, turn, 0.0f);
-            TubeVertices[n] = rotated_point;
+            const MeshVertex tilted = turn_point(truncate_to_int(radius * spoke_cos[j] + 50), 26 * (16 - i),
+                                                 truncate_to_int(radius * spoke_sin[j]), tilting);
+            TubeVertices[n] = turn_point(tilted.x, tilted.y, tilted.z, turning);
             TubeTexCoords[n].u = 10 * j;
             TubeTexCoords[n].v = 16 * i;
         }
