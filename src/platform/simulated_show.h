@@ -68,6 +68,7 @@ public:
     std::uint32_t music_position_read();
     std::uint32_t music_position() const;
     bool music_playing() const { return playing; }
+    bool music_on_worker() const { return ahead.running(); }   // rendered off this thread now
     int music_volume() const { return volume; }
     int module_number() const { return modules_loaded; }   // 1 once the first module is loaded, 2 ...
 
