@@ -20,6 +20,7 @@ constexpr int window_frames = 64;
 constexpr int track_step_frames = 4096;         // row tracking done in one turn
 constexpr std::int64_t max_ahead_frames = 2 * music_rate;
 constexpr std::int64_t batch_frames = 16384;    // reads queued before the thread is woken for them
+constexpr std::int64_t max_behind_frames = 4 * music_rate;   // then the show waits: a hand-over stays quick
 constexpr int change_room = 256;                // free slots the tracker wants before a turn
 
 std::uint32_t position_of(const openmpt::module& m)
@@ -202,6 +203,12 @@ void MusicWorker::render(int frames)
     }
     frames_queued += frames;
     frames_heard += frames;
+    if (frames_queued > max_behind_frames) {
+        wake_worker_if(true);
+        show_waiting = true;
+        show_wake.wait(held, [&] { return frames_queued <= max_behind_frames / 2; });
+        show_waiting = false;
+    }
     wake_worker_if(frames_queued >= batch_frames || run_count >= max_runs / 2 ||
                    (!tracking_failed && frames_tracked < frames_heard + max_ahead_frames / 2));
 }
