@@ -1,4 +1,5 @@
-// The refresh model on simulated time, and the music rendered in lockstep with it.
+// The refresh model on simulated time, and the music rendered in lockstep with it
+// or, where nobody listens, handed to the worker thread (music_worker.h).
 #include "platform/simulated_show.h"
 
 #include <algorithm>
