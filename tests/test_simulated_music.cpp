@@ -138,6 +138,8 @@ std::uint32_t wait_for_next_row(SimulatedShow& show)
 // plain player reaches rendering one frame at a time.
 TEST(SimulatedMusic, WorkerPositionsEqualLockstepAtEveryFrame)
 {
+    if (!MusicWorker::worth_starting())   // on one processor the music stays in lockstep
+        GTEST_SKIP() << "a single processor: no worker";
     ModulePlayer reference;
     ASSERT_TRUE(reference.load(module().data(), module().size()));
     SimulatedShow show(60);
@@ -166,6 +168,8 @@ TEST(SimulatedMusic, WorkerPositionsEqualLockstepAtEveryFrame)
 // the same audio frame, on the same row, as in lockstep.
 TEST(SimulatedMusic, BusyWaitsEndWhereTheyEndInLockstep)
 {
+    if (!MusicWorker::worth_starting())   // on one processor the music stays in lockstep
+        GTEST_SKIP() << "a single processor: no worker";
     Ears ears;
     SimulatedShow lockstep(60, &ears), worker(60);
     start_music(lockstep);
@@ -191,6 +195,8 @@ TEST(SimulatedMusic, BusyWaitsEndWhereTheyEndInLockstep)
 // players must be one and the same from there on, sound, frames and position.
 TEST(SimulatedMusic, HandOverWhileAheadGivesTheLockstepPlayer)
 {
+    if (!MusicWorker::worth_starting())   // on one processor the music stays in lockstep
+        GTEST_SKIP() << "a single processor: no worker";
     // Cut differently, the reads up to some instants leave another state behind
     // (after 107676 frames, for one): else this test could not tell reads merged
     // from reads as made.
@@ -270,9 +276,9 @@ TEST(SimulatedMusic, WorkerOnlyWhileMusicPlaysUnheard)
         if (c.play)
             show.music_play();
         show.wait_vertical_blank();
-        EXPECT_EQ(show.music_on_worker(), c.worker) << c.name;
+        EXPECT_EQ(show.music_on_worker(), c.worker && MusicWorker::worth_starting()) << c.name;
         if (c.listener) {   // audio() is called while the sound is there to be had
-            EXPECT_EQ(ears.heard.size(), c.worker ? 0u : 2u * 735) << c.name;
+            EXPECT_EQ(ears.heard.size(), show.music_on_worker() ? 0u : 2u * 735) << c.name;
         }
     }
 }

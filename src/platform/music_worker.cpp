@@ -2,6 +2,8 @@
 // show with the show's own reads, the row changes found ahead of it.
 #include "platform/music_worker.h"
 
+#include <sched.h>
+
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
 
@@ -125,9 +127,16 @@ struct MusicWorker::Tracker {
     }
 };
 
+bool MusicWorker::worth_starting()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) >= 2;
+}
+
 bool MusicWorker::start(ModulePlayer& from, const std::uint8_t* bytes, std::size_t size)
 {
-    if (running() || !from.loaded() || !bytes || size == 0)
+    if (running() || !from.loaded() || !bytes || size == 0 || !worth_starting())
         return false;
     image.assign(bytes, bytes + size);
     scratch.assign(2 * max_read_frames, 0.0f);

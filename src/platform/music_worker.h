@@ -30,8 +30,12 @@ public:
     MusicWorker& operator=(const MusicWorker&) = delete;
 
     // Takes over player, loaded from image (copied here; it may be freed afterwards),
-    // and starts the thread. False, with player left as it was, when no thread starts.
+    // and starts the thread. False, with player left as it was, when no thread starts
+    // or none would pay.
     bool start(ModulePlayer& player, const std::uint8_t* image, std::size_t size);
+    // The process may run on two processors or more: on one, the thread would only
+    // take turns with the show, and rendering twice (sound and rows) costs more.
+    static bool worth_starting();
     bool running() const { return thread.joinable(); }
 
     // The show heard frames more (1 .. max_read_frames): rendered later as one read.
