@@ -187,6 +187,22 @@ TEST(SimulatedMusic, BusyWaitsEndWhereTheyEndInLockstep)
     }
 }
 
+// A show that goes on for a long while without a read (a scene timed by the clock)
+// and then reads: rows passed unread do not hold the worker back.
+TEST(SimulatedMusic, ReadAfterLongUnreadStretch)
+{
+    ModulePlayer reference;
+    ASSERT_TRUE(reference.load(module().data(), module().size()));
+    SimulatedShow show(60);
+    start_music(show);
+    std::vector<float> scratch(2 * 735);
+    for (int n = 0; n < 80 * 60; ++n) {   // 80 s: well over a thousand rows
+        show.wait_vertical_blank();
+        reference.render(scratch.data(), 735, 100);
+    }
+    EXPECT_EQ(show.music_position(), reference.position());
+}
+
 // ---------------------------------------------------------------- hand-over
 
 // The same show played twice, once heard (lockstep) and once unheard (worker):

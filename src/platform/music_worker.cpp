@@ -212,6 +212,7 @@ void MusicWorker::render(int frames)
     }
     frames_queued += frames;
     frames_heard += frames;
+    pass_changes();
     if (frames_queued > max_behind_frames) {
         wake_worker_if(true);
         show_waiting = true;
@@ -220,6 +221,16 @@ void MusicWorker::render(int frames)
     }
     wake_worker_if(frames_queued >= batch_frames || run_count >= max_runs / 2 ||
                    (!tracking_failed && frames_tracked < frames_heard + max_ahead_frames / 2));
+}
+
+// The changes the show has heard leave the ring as it goes, read or not, so the
+// tracker never waits for room behind the show.
+void MusicWorker::pass_changes()
+{
+    for (; change_count > 0 && Changes[change_first].frame <= frames_heard; --change_count) {
+        position_passed = Changes[change_first].position;
+        change_first = (change_first + 1) % max_changes;
+    }
 }
 
 std::uint32_t MusicWorker::position()
@@ -235,11 +246,7 @@ std::uint32_t MusicWorker::position()
         drain(held);
         return player.position();
     }
-    for (; change_count > 0 && Changes[change_first].frame <= frames_heard; --change_count) {
-        position_passed = Changes[change_first].position;
-        change_first = (change_first + 1) % max_changes;
-    }
-    wake_worker_if(frames_tracked < frames_heard + max_ahead_frames / 2);
+    pass_changes();
     return position_passed;
 }
 

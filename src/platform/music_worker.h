@@ -63,6 +63,7 @@ private:
     bool has_work() const;
     void drain(std::unique_lock<std::mutex>& held);
     void wake_worker_if(bool needed);
+    void pass_changes();
 
     ModulePlayer player;                // the module heard; the thread's while it runs
     std::vector<std::uint8_t> image;
