@@ -72,6 +72,7 @@ private:
     void frame_boundary(long n) override;
     void audio(const float* lr, int frames, std::int64_t first) override;
     void clock_moved() override;
+    bool wants_audio() const override { return wav.is_open() || video.is_open(); }
 
     void queue_escape();
     void reach_end_mark();

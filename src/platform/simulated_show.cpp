@@ -1,4 +1,5 @@
-// The refresh model on simulated time, and the music rendered in lockstep with it.
+// The refresh model on simulated time, and the music rendered in lockstep with it
+// or, where nobody listens, handed to the worker thread (music_worker.h).
 #include "platform/simulated_show.h"
 
 #include <algorithm>
@@ -51,6 +52,11 @@ void SimulatedShow::render_to_now()
     const std::int64_t due = time / per_audio_frame;
     while (rendered < due) {
         int count = int(std::min<std::int64_t>(render_chunk, due - rendered));
+        if (ahead.running()) {   // nobody listens: the worker renders the same read later
+            ahead.render(count);
+            rendered += count;
+            continue;
+        }
         if (playing)
             player.render(mix.data(), count, volume);
         else
@@ -99,19 +105,42 @@ void SimulatedShow::music_set_volume(int v)
     volume = std::clamp(v, 0, 100);
 }
 
-void SimulatedShow::music_load(const std::uint8_t* image, std::size_t size)
+void SimulatedShow::music_load(const std::uint8_t* bytes, std::size_t size)
 {
     ++modules_loaded;
     playing = false;
-    if (!initialised || !player.load(image, size))
+    ahead.stop();
+    if (initialised && player.load(bytes, size)) {
+        image.assign(bytes, bytes + size);
+    } else {
         player.unload();
+        image.clear();
+    }
+}
+
+// Where nobody listens the worker takes the module over: the show then only counts
+// the frames heard. It stays in lockstep where the worker cannot start.
+void SimulatedShow::music_play()
+{
+    playing = initialised && module_loaded();
+    if (playing && !ahead.running() && !(listener && listener->wants_audio()))
+        ahead.start(player, image.data(), image.size());
 }
 
 void SimulatedShow::music_free()
 {
     playing = false;
     initialised = false;
+    ahead.stop();
     player.unload();
+    image.clear();
+}
+
+std::uint32_t SimulatedShow::music_position() const
+{
+    if (!playing)
+        return position_nothing;
+    return ahead.running() ? ahead.position() : player.position();
 }
 
 std::uint32_t SimulatedShow::music_position_read()
@@ -125,6 +154,8 @@ std::uint32_t SimulatedShow::music_position_read()
 
 ModulePlayer SimulatedShow::take_music()
 {
+    if (ahead.running())
+        player = ahead.finish();
     ModulePlayer taken = std::move(player);
     player = ModulePlayer();
     playing = false;

@@ -1,13 +1,16 @@
 // The simulated clock and the music rendered offline in lockstep with it: the
 // refresh model on simulated time. The headless backend runs on it from start to
 // end; a live player can run on it up to a --from instant, nothing shown or heard,
-// and then carry on from its clock reading and its music (take_music).
+// and then carry on from its clock reading and its music (take_music). When nobody
+// listens, the music is rendered on a thread of its own (MusicWorker), with the
+// same reads and the same positions.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/module_player.h"
+#include "platform/music_worker.h"
 
 namespace mirelo {
 
@@ -30,6 +33,10 @@ public:
         virtual void audio(const float* lr, int frames, std::int64_t first) = 0;
         // After every move of the clock.
         virtual void clock_moved() {}
+        // False when audio() does nothing with what it is given: the sound need not
+        // be ready as the clock moves, and audio() is not called while music plays.
+        // Asked when the music starts playing; the answer must hold while it plays.
+        virtual bool wants_audio() const { return true; }
     };
 
     explicit SimulatedShow(int fps, Listener* listener = nullptr);
@@ -55,12 +62,13 @@ public:
     void music_init() { initialised = true; }
     void music_set_volume(int volume);
     void music_load(const std::uint8_t* image, std::size_t size);
-    void music_play() { playing = initialised && player.loaded(); }
+    void music_play();
     void music_free();
     // The position as heard now; a busy wait lets one audio frame pass per read.
     std::uint32_t music_position_read();
-    std::uint32_t music_position() const { return playing ? player.position() : position_nothing; }
+    std::uint32_t music_position() const;
     bool music_playing() const { return playing; }
+    bool music_on_worker() const { return ahead.running(); }   // rendered off this thread now
     int music_volume() const { return volume; }
     int module_number() const { return modules_loaded; }   // 1 once the first module is loaded, 2 ...
 
@@ -70,6 +78,7 @@ public:
 
 private:
     void render_to_now();
+    bool module_loaded() const { return ahead.running() || player.loaded(); }
 
     Listener* listener;
     int rate;
@@ -84,7 +93,11 @@ private:
     bool initialised = false, playing = false;
     int volume = 100;
     int modules_loaded = 0;
-    ModulePlayer player;
+    ModulePlayer player;                // the module loaded; the worker's while it runs
+    std::vector<std::uint8_t> image;    // what it was loaded from, for the worker's own copies
+    // Renders the music while it plays unheard: no listener, or one that wants no
+    // audio. Not running otherwise, and never while nothing plays.
+    mutable MusicWorker ahead;
     std::vector<float> mix;
 };
 
