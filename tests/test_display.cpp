@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "common/pixels.h"
+#include "common/simd.h"
 #include "platform/test_backend.h"
 #include "shell/shell.h"
 
@@ -100,24 +101,33 @@ TEST_F(Presenter, BlendNeedsBothTheRequestAndTheExactFlag)
 }
 
 // Blend and fade in one present: the history keeps the blended frame before its fade,
-// the picture shows it faded; on every pixel, for both fades.
+// the picture shows it faded; on every pixel, for both fades, on the wide path and the
+// one below it.
 TEST_F(Presenter, TheHistoryKeepsTheBlendBeforeTheFade)
 {
     std::mt19937 random(3);
     std::vector<Pixel> work(frame_pixels), history(frame_pixels);
-    for (const std::uint8_t fade : {1, 2}) {
-        fade_colour = 0x00306090;
-        for (int i = 0; i < frame_pixels; ++i) {
-            WorkFrame[i] = work[i] = Pixel(random());
-            HistoryFrame[i] = history[i] = Pixel(random());
-        }
-        present_frame(1, fade);
-        const std::uint64_t amount = std::uint64_t(fade_colour) * 0x0000000100000001ull;
-        for (int i = 0; i < frame_pixels; ++i) {
-            const std::uint64_t blended = packed_average_floor(history[i], work[i]);
-            const std::uint64_t shown = fade == 1 ? packed_add_saturate(blended, amount) : packed_sub_saturate(blended, amount);
-            ASSERT_EQ(HistoryFrame[i], Pixel(blended)) << "fade " << int(fade) << ", pixel " << i;
-            ASSERT_EQ(WorkFrame[i], Pixel(shown)) << "fade " << int(fade) << ", pixel " << i;
+    const SimdLevel supported = simd_level_supported();
+    for (const SimdLevel level : {SimdLevel::portable, SimdLevel::avx2}) {
+        if (level > supported)
+            continue;
+        for (const std::uint8_t fade : {1, 2}) {
+            fade_colour = 0x00306090;
+            for (int i = 0; i < frame_pixels; ++i) {
+                WorkFrame[i] = work[i] = Pixel(random());
+                HistoryFrame[i] = history[i] = Pixel(random());
+            }
+            simd_level = level;
+            present_frame(1, fade);
+            simd_level = supported;
+            const std::uint64_t amount = std::uint64_t(fade_colour) * 0x0000000100000001ull;
+            for (int i = 0; i < frame_pixels; ++i) {
+                const std::uint64_t blended = packed_average_floor(history[i], work[i]);
+                const std::uint64_t shown =
+                    fade == 1 ? packed_add_saturate(blended, amount) : packed_sub_saturate(blended, amount);
+                ASSERT_EQ(HistoryFrame[i], Pixel(blended)) << "level " << int(level) << ", fade " << int(fade) << ", pixel " << i;
+                ASSERT_EQ(WorkFrame[i], Pixel(shown)) << "level " << int(level) << ", fade " << int(fade) << ", pixel " << i;
+            }
         }
     }
 }

@@ -144,7 +144,7 @@ TEST_F(FastTexture, HsvAdjustMatchesPlainLoop)
     const SimdLevel supported = simd_level_supported();
     const int settings[][3] = {{20, 30, 10}, {-64, -128, -40}, {127, 200, 127}, {0, 0, 0}, {300, -20, 500},
                                {-700, -300, -200}, {8, -16, 0}, {-6, 16, 48}};
-    for (const SimdLevel level : {SimdLevel::sse2, SimdLevel::avx2}) {
+    for (const SimdLevel level : {SimdLevel::portable, SimdLevel::avx2}) {
         if (level > supported)
             continue;
         simd_level = level;
@@ -167,6 +167,31 @@ TEST_F(FastTexture, HsvAdjustMatchesPlainLoop)
             }
         simd_level = supported;
     }
+}
+
+// The packed hsv_adjust repeats the plain one's double and float steps lane by lane;
+// shown here on every colour there is, for each setting the texture scripts use.
+TEST_F(FastTexture, PackedHsvAdjustMatchesOnEveryColour)
+{
+    if (simd_level_supported() < SimdLevel::avx2)
+        GTEST_SKIP() << "no packed path on this processor or build";
+    static Pixel Packed[max_texture_pixels], Plain[max_texture_pixels];
+    const int settings[][3] = {{-25, 0, 0}, {-32, -32, 0}, {-32, -64, 0}, {-6, 16, 48}, {-8, 0, 128},
+                               {0, -75, 0}, {0, 128, 64}, {16, -96, 0}, {8, -16, 0}};
+    set_texture_size(256, 256);
+    for (const auto& k : settings)
+        for (std::uint32_t red = 0; red < 256; ++red) {
+            for (std::uint32_t i = 0; i < 65536; ++i)
+                Packed[i] = Plain[i] = red << 16 | i | (i * 37 & 0xFF) << 24;
+            texture_destination = Packed;
+            hsv_adjust(k[0], k[1], k[2]);
+            texture_destination = Plain;
+            hsv_adjust_reference(k[0], k[1], k[2]);
+            for (int i = 0; i < 65536; ++i)
+                if (Packed[i] != Plain[i])
+                    FAIL() << "setting " << k[0] << ", " << k[1] << ", " << k[2] << ": colour " << std::hex
+                           << (Plain[i] & 0xFFFFFF) << " packed " << Packed[i] << " plain " << Plain[i];
+        }
 }
 
 } // namespace

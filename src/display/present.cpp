@@ -45,6 +45,31 @@ void blend_and_fade(Pixel colour)
         _mm_storeu_si128(work, v);
     }
 }
+
+// The same, thirty-two bytes at a time.
+template <bool blend, int fade_mode>
+[[gnu::target("avx2")]] void blend_and_fade_wide(Pixel colour)
+{
+    const __m256i low7 = _mm256_set1_epi8(0x7F);
+    const __m256i amount = _mm256_set1_epi32(std::int32_t(colour));
+    for (int i = 0; i < frame_pixels; i += 8) {
+        auto* work = reinterpret_cast<__m256i*>(&WorkFrame[i]);
+        __m256i v = _mm256_loadu_si256(work);
+        if (blend) {
+            auto* history = reinterpret_cast<__m256i*>(&HistoryFrame[i]);
+            const __m256i h = _mm256_loadu_si256(history);
+            v = _mm256_add_epi8(_mm256_and_si256(_mm256_srli_epi16(h, 1), low7),
+                                _mm256_and_si256(_mm256_srli_epi16(v, 1), low7));
+            _mm256_storeu_si256(history, v);
+        }
+        if (fade_mode == 1)
+            v = _mm256_adds_epu8(v, amount);
+        else if (fade_mode == 2)
+            v = _mm256_subs_epu8(v, amount);
+        _mm256_storeu_si256(work, v);
+    }
+}
+static_assert(frame_pixels % 8 == 0, "the wide blend takes whole groups of eight pixels");
 #else
 template <bool blend, int fade_mode>
 void blend_and_fade(Pixel colour)
@@ -65,15 +90,25 @@ void blend_and_fade(Pixel colour)
 }
 #endif
 
+template <bool blend, int fade_mode>
+void blend_and_fade_at_level(Pixel colour)
+{
+#if defined(__SSE2__)
+    if (simd_level >= SimdLevel::avx2)
+        return blend_and_fade_wide<blend, fade_mode>(colour);
+#endif
+    blend_and_fade<blend, fade_mode>(colour);
+}
+
 template <bool blend>
 void blend_and_fade(int fade_mode, Pixel colour)
 {
     if (fade_mode == 1)
-        blend_and_fade<blend, 1>(colour);
+        blend_and_fade_at_level<blend, 1>(colour);
     else if (fade_mode == 2)
-        blend_and_fade<blend, 2>(colour);
+        blend_and_fade_at_level<blend, 2>(colour);
     else if (blend)
-        blend_and_fade<blend, 0>(colour);
+        blend_and_fade_at_level<blend, 0>(colour);
 }
 
 // One line of the picture: source pixel x becomes dest pixels 2x and 2x + 1. Each

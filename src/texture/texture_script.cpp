@@ -397,6 +397,14 @@ void sine_warp(int a1, int f1, int a2, int f2, int a3, int a4)
         WarpColumnU[x] = a1 * std::sin(pi * f1 * x / (16.0 * w));
         WarpColumnV[x] = a4 * std::sin(pi * f1 * x / (16.0 * h));
     }
+    // |u| and |v| are at most 2^31, so their remainders are 32-bit ones, taken without
+    // a division: Lemire, Kaser and Kurz's a mod d = ((2^64 / d + 1) * a mod 2^64) * d / 2^64,
+    // exact for every 32-bit a and d.
+    const auto reciprocal = [](std::uint32_t d) { return ~std::uint64_t(0) / d + 1; };
+    const auto remainder = [](std::uint32_t a, std::uint64_t m, std::uint32_t d) {
+        return std::uint32_t((static_cast<unsigned __int128>(m * a) * d) >> 64);
+    };
+    const std::uint64_t by_width = reciprocal(std::uint32_t(w)), by_height = reciprocal(std::uint32_t(h));
     for (int y = 0; y < h; ++y) {
         const double row_u = a3 * std::sin(pi * f2 * y / (16.0 * w));
         const double row_v = a2 * std::sin(pi * f2 * y / (16.0 * h));
@@ -404,9 +412,8 @@ void sine_warp(int a1, int f1, int a2, int f2, int a3, int a4)
         for (int x = 0; x < w; ++x) {
             const std::int64_t u = truncate_to_int(y + WarpColumnU[x] + row_u);
             const std::int64_t v = truncate_to_int(x + row_v + WarpColumnV[x]);
-            // |u| and |v| are at most 2^31: the 32-bit remainder is the same and cheaper.
-            const int column = int(std::uint32_t(u < 0 ? -u : u) % std::uint32_t(w));
-            const int row = int(std::uint32_t(v < 0 ? -v : v) % std::uint32_t(h));
+            const int column = int(remainder(std::uint32_t(u < 0 ? -u : u), by_width, std::uint32_t(w)));
+            const int row = int(remainder(std::uint32_t(v < 0 ? -v : v), by_height, std::uint32_t(h)));
             dest[x] = WorkTexture[row * w + column];
         }
     }
