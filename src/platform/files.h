@@ -5,8 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mirelo {
+
+// The bytes of an 8-bit RGB PNG of a picture laid out as write_png_bgr takes it,
+// into *png (replaced). Takes no lock and touches no file: the frame encoders call it.
+void encode_png_bgr(int width, int height, const std::uint8_t* pixels, int stride, int bytes_per_pixel,
+                    std::vector<std::uint8_t>* png);
+
+// count bytes as the file path, written under a temporary name in the same folder and
+// renamed when whole. False with the reason on stderr, or in *error when given.
+bool write_file_whole(const char* path, const std::uint8_t* bytes, std::size_t count, std::string* error = nullptr);
 
 // A picture of width x height pixels whose bytes are B, G, R (bytes_per_pixel 3)
 // or B, G, R, X (4, X ignored), rows stride bytes apart, as an 8-bit RGB PNG.
