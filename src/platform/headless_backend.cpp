@@ -178,7 +178,7 @@ void HeadlessBackend::frame_boundary(long n)
         return;
     }
     SharedPicture picture = pictures.latest();
-    if (video.is_open() && !video.frame(picture->pixels.data(), picture->pitch, picture->bytes_per_pixel))
+    if (video.is_open() && !video.frame(picture))
         failed = true;
     if (frames_on)
         frames.submit(frames_out, std::move(picture));
