@@ -737,6 +737,32 @@ TEST(VideoFrames, YuvOfKnownColours)
     }
 }
 
+// The scaled picture's 4:2:0 made straight from the screen is the conversion of the
+// scaled frame, byte for byte, at every size and depth.
+TEST(VideoFrames, DirectYuvIsTheScaledFramesConversion)
+{
+    for (int bytes : {3, 4}) {
+        std::vector<std::uint8_t> screen(std::size_t(800) * 600 * bytes);
+        std::uint32_t seed = 12345;
+        for (std::uint8_t& b : screen)
+            b = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+        for (int scale = 1; scale <= 9; ++scale) {
+            VideoFormat format;
+            format.scale = scale == 9 ? 3 : scale;
+            format.size = scale == 9 ? VideoSize::screen : VideoSize::picture;
+            int width = 0, height = 0;
+            video_dimensions(format, &width, &height);
+            std::vector<std::uint8_t> scaled(std::size_t(width) * height * 4), reference(std::size_t(width) * height * 3 / 2);
+            make_video_frame(format, screen.data(), 800 * bytes, bytes, scaled.data());
+            convert_to_yuv420(scaled.data(), width, height, reference.data());
+            std::vector<std::uint8_t> direct(reference.size(), 0xEE);
+            make_video_frame_yuv(format, screen.data(), 800 * bytes, bytes, scaled.data(), direct.data());
+            EXPECT_TRUE(direct == reference) << (scale == 9 ? "screen" : "scale " + std::to_string(scale)) << ", "
+                                             << bytes << " bytes a pixel";
+        }
+    }
+}
+
 // A picture of red lines with the black ones between, as the presenter leaves it:
 // above scale 1 every chroma sample is red's or black's, none a mix (the even count
 // of video_drawn_lines); at scale 1 every one is the mix, and the lines' Y alternate.

@@ -51,6 +51,12 @@ void make_video_frame(const VideoFormat& format, const std::uint8_t* screen, int
 // from the average of its 2 x 2 pixels. width * height * 3 / 2 bytes into yuv.
 void convert_to_yuv420(const std::uint8_t* bgrx, int width, int height, std::uint8_t* yuv);
 
+// The screen as a frame of the format in that 4:2:0 form, the same bytes as
+// make_video_frame then convert_to_yuv420, which it does for the screen and scale 1;
+// above, straight from the picture's pixels. scratch: width * height * 4 bytes.
+void make_video_frame_yuv(const VideoFormat& format, const std::uint8_t* screen, int pitch, int bytes_per_pixel,
+                          std::uint8_t* scratch, std::uint8_t* yuv);
+
 class VideoWriter {
 public:
     ~VideoWriter();
