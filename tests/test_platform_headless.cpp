@@ -3,6 +3,7 @@
 // count-down text, all through the platform door with the real libopenmpt.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -621,6 +622,53 @@ TEST(HeadlessCaptures, WrittenAtTheFirstFrameAtThePositionThenEscape)
 
 // A reader that opens the WAV while it grows finds a header describing whole frames
 // that are all there; at the end the header describes exactly the file.
+// The frame encoder's PNGs: the pictures back exactly, whatever the size and depth,
+// the same bytes with and without the shuffled row filter, and a zlib stream whose
+// check value zlib accepts (it is computed apart from zlib).
+TEST(PngEncoder, RoundTripsAtEverySizeAndDepth)
+{
+    const bool shuffled = png_rows_shuffled;
+    const int sizes[][2] = {{1, 1}, {2, 3}, {5, 2}, {6, 1}, {7, 4}, {33, 9}, {800, 600}, {1851, 7}};
+    std::uint32_t seed = 99;
+    for (const auto& size : sizes)
+        for (int bytes : {3, 4}) {
+            const int w = size[0], h = size[1], stride = w * bytes + 5;
+            std::vector<std::uint8_t> pixels(std::size_t(stride) * h);
+            for (std::size_t i = 0; i < pixels.size(); ++i)   // runs of equal pixels, as the screen has, and noise
+                pixels[i] = i % 97 < 40 ? std::uint8_t(i / 97) : std::uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+            std::vector<std::uint8_t> png, plain;
+            png_rows_shuffled = shuffled;
+            encode_png_bgr(w, h, pixels.data(), stride, bytes, &png);
+            png_rows_shuffled = false;
+            encode_png_bgr(w, h, pixels.data(), stride, bytes, &plain);
+            png_rows_shuffled = shuffled;
+            const std::string what = std::to_string(w) + " x " + std::to_string(h) + ", " + std::to_string(bytes);
+            ASSERT_FALSE(png.empty()) << what;
+            EXPECT_TRUE(png == plain) << what;
+
+            // The IDAT's zlib stream inflates to the filtered rows, check value and all.
+            ASSERT_EQ(std::memcmp(png.data() + 37, "IDAT", 4), 0) << what;
+            const uLong idat = uLong(png[33]) << 24 | uLong(png[34]) << 16 | uLong(png[35]) << 8 | png[36];
+            std::vector<std::uint8_t> raw(std::size_t(1 + 3 * w) * h);
+            uLongf raw_size = uLongf(raw.size());
+            EXPECT_EQ(uncompress(raw.data(), &raw_size, png.data() + 41, idat), Z_OK) << what;
+            EXPECT_EQ(raw_size, raw.size()) << what;
+
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size())) << what;
+            image.format = PNG_FORMAT_BGR;
+            std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(image));
+            ASSERT_TRUE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr)) << what;
+            bool same = true;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        same = same && back[std::size_t(y * w + x) * 3 + c] == pixels[std::size_t(y) * stride + x * bytes + c];
+            EXPECT_TRUE(same) << what;
+        }
+}
+
 TEST(WavStream, HeaderValidWhileItGrows)
 {
     TempDir dir;

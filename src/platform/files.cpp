@@ -3,6 +3,9 @@
 #include "platform/module_player.h"
 
 #include <zlib.h>
+#if defined(__SSE2__)
+#include <tmmintrin.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,12 @@
 #include <vector>
 
 namespace mirelo {
+
+#if defined(__SSE2__)
+bool png_rows_shuffled = __builtin_cpu_supports("ssse3");
+#else
+bool png_rows_shuffled = false;
+#endif
 
 namespace {
 // One deflate state per encoding thread, reset for each picture: making a fresh one
@@ -36,29 +45,105 @@ struct Deflater {
 // pixels and runs of black, which Sub turns into zeros that level 1 finds at once
 // (a sixth smaller than unfiltered rows for the same time; the adaptive choice per
 // row costs four times as long for 1 % less).
+// Pixels from..width of a row: R, G, B, each minus the pixel's left neighbour's.
 template <int bytes_per_pixel>
-void filter_row_sub(int width, const std::uint8_t* p, std::uint8_t* out)
+void filter_row_sub(int from, int width, const std::uint8_t* row, std::uint8_t* out)
 {
-    std::uint8_t r = 0, g = 0, b = 0;
-    for (int x = 0; x < width; ++x, p += bytes_per_pixel, out += 3) {
-        out[0] = std::uint8_t(p[2] - r);
-        out[1] = std::uint8_t(p[1] - g);
-        out[2] = std::uint8_t(p[0] - b);
-        r = p[2], g = p[1], b = p[0];
+    static const std::uint8_t none[4] = {};
+    for (int x = from; x < width; ++x) {
+        const std::uint8_t* p = row + std::size_t(x) * bytes_per_pixel;
+        const std::uint8_t* left = x ? p - bytes_per_pixel : none;
+        out[3 * x] = std::uint8_t(p[2] - left[2]);
+        out[3 * x + 1] = std::uint8_t(p[1] - left[1]);
+        out[3 * x + 2] = std::uint8_t(p[0] - left[0]);
     }
 }
 
-void filter_rows_sub(int width, int height, const std::uint8_t* pixels, int stride, int bytes_per_pixel,
-                     std::uint8_t* out)
+#if defined(__SSE2__)
+// Four pixels a step from pixel 1 on: each minus the one before it, B, G, R turned
+// round by one byte shuffle. Stops where a 16-byte load would pass the row's end and
+// returns the pixel it stopped at. Each store writes 4 bytes beyond the 12 it
+// means, which the next step, the plain loop or the next row's filter byte
+// overwrite; the buffer has 16 bytes to spare after the last row.
+template <int bytes_per_pixel>
+[[gnu::target("ssse3")]] int filter_row_sub_shuffled(int width, const std::uint8_t* row, std::uint8_t* out)
+{
+    const __m128i turn = bytes_per_pixel == 4
+                             ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
+                             : _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, -1, -1, -1, -1);
+    int x = 1;
+    for (; x * bytes_per_pixel + 16 <= width * bytes_per_pixel; x += 4) {
+        const std::uint8_t* p = row + std::size_t(x) * bytes_per_pixel;
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - bytes_per_pixel));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(_mm_sub_epi8(now, left), turn));
+    }
+    return x;
+}
+#endif
+
+template <int bytes_per_pixel>
+void filter_rows_sub(int width, int height, const std::uint8_t* pixels, int stride, std::uint8_t* out)
 {
     for (int y = 0; y < height; ++y, out += 1 + 3 * std::size_t(width)) {
-        const std::uint8_t* p = pixels + std::size_t(y) * stride;
+        const std::uint8_t* row = pixels + std::size_t(y) * stride;
         out[0] = 1;   // Sub
-        if (bytes_per_pixel == 4)
-            filter_row_sub<4>(width, p, out + 1);
-        else
-            filter_row_sub<3>(width, p, out + 1);
+        int from = 0;
+#if defined(__SSE2__)
+        if (png_rows_shuffled && width > 1) {
+            filter_row_sub<bytes_per_pixel>(0, 1, row, out + 1);
+            from = filter_row_sub_shuffled<bytes_per_pixel>(width, row, out + 1);
+        }
+#endif
+        filter_row_sub<bytes_per_pixel>(from, width, row, out + 1);
     }
+}
+
+// zlib's own check runs at 3 GB/s here, a tenth of a frame's encoding; 16 bytes a
+// step with the sums kept in lanes is several times faster. The same value as
+// zlib's adler32(1, bytes, count).
+std::uint32_t adler32_of(const std::uint8_t* p, std::size_t n)
+{
+    constexpr std::uint32_t base = 65521;
+    constexpr std::size_t most_between_reductions = 5552;   // zlib's NMAX: b stays below 2^32
+    std::uint32_t a = 1, b = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weights_first = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weights_last = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    auto lanes = [](__m128i v) {
+        std::uint32_t l[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(l), v);
+        return std::uint64_t(l[0]) + l[1] + l[2] + l[3];
+    };
+    while (n >= 16) {
+        const std::size_t block = std::min(n, most_between_reductions) & ~std::size_t(15);
+        n -= block;
+        // Over the block b gains block * a, plus each byte times the bytes from it to
+        // the end: 16 - i within its step (weights) and 16 per step after it (earlier).
+        __m128i sum = zero, earlier = zero, weighted = zero;
+        for (std::size_t i = 0; i < block; i += 16, p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            earlier = _mm_add_epi32(earlier, sum);
+            sum = _mm_add_epi32(sum, _mm_sad_epu8(v, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weights_first));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weights_last));
+        }
+        b = std::uint32_t((b + std::uint64_t(a) * block + 16 * lanes(earlier) + lanes(weighted)) % base);
+        a = std::uint32_t((a + lanes(sum)) % base);
+    }
+#endif
+    while (n > 0) {
+        const std::size_t block = std::min(n, most_between_reductions);
+        n -= block;
+        for (std::size_t i = 0; i < block; ++i) {
+            a += *p++;
+            b += a;
+        }
+        a %= base;
+        b %= base;
+    }
+    return b << 16 | a;
 }
 
 void put_u32_big(std::uint8_t* p, std::uint32_t v)
@@ -86,21 +171,25 @@ void encode_png_bgr(int width, int height, const std::uint8_t* pixels, int strid
     png->clear();
     z_stream& z = deflater.stream;
     if (!deflater.ready) {
-        if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        // A raw stream: the zlib wrapper around it is written here, with adler32_of.
+        if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             return;   // out of memory: no bytes, which the writer reports
         deflater.ready = true;
     } else {
         deflateReset(&z);
     }
     const std::size_t row_bytes = 1 + 3 * std::size_t(width), raw_bytes = row_bytes * std::size_t(height);
-    filtered.resize(raw_bytes);
-    filter_rows_sub(width, height, pixels, stride, bytes_per_pixel, filtered.data());
+    filtered.resize(raw_bytes + 16);
+    if (bytes_per_pixel == 4)
+        filter_rows_sub<4>(width, height, pixels, stride, filtered.data());
+    else
+        filter_rows_sub<3>(width, height, pixels, stride, filtered.data());
 
     // Made in a buffer of the thread's, as large as the worst case, then copied out
     // at its size: the picture keeps only what the file needs.
     thread_local std::vector<std::uint8_t> file;
     static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    const std::size_t bound = deflateBound(&z, uLong(raw_bytes));
+    const std::size_t bound = deflateBound(&z, uLong(raw_bytes)) + 6;   // and the wrapper
     if (file.size() < 8 + 25 + 12 + bound + 12)
         file.resize(8 + 25 + 12 + bound + 12);
     std::memcpy(file.data(), signature, 8);
@@ -110,13 +199,16 @@ void encode_png_bgr(int width, int height, const std::uint8_t* pixels, int strid
     const std::uint8_t rgb8[5] = {8, 2, 0, 0, 0};   // 8 bits of R, G, B; deflate; filter set 0; not interlaced
     std::memcpy(chunk + 16, rgb8, 5);
     chunk = close_chunk(chunk, "IHDR", 13);
+    chunk[8] = 0x78;   // deflate with a 32 KiB window, level 1: zlib's own header for it
+    chunk[9] = 0x01;
     z.next_in = filtered.data();
     z.avail_in = uInt(raw_bytes);
-    z.next_out = chunk + 8;
-    z.avail_out = uInt(bound);
+    z.next_out = chunk + 10;
+    z.avail_out = uInt(bound - 6);
     if (deflate(&z, Z_FINISH) != Z_STREAM_END)
         return;
-    chunk = close_chunk(chunk, "IDAT", z.total_out);
+    put_u32_big(chunk + 10 + z.total_out, adler32_of(filtered.data(), raw_bytes));
+    chunk = close_chunk(chunk, "IDAT", z.total_out + 6);
     chunk = close_chunk(chunk, "IEND", 0);
     png->assign(file.data(), chunk);
 }
