@@ -58,7 +58,7 @@ void PictureCopier::screen_changing()
     if (!thread.joinable())
         return;
     std::unique_lock<std::mutex> held(lock);
-    changed.wait(held, [this] { return !copy_wanted; });
+    wait_for_copy(held);
 }
 
 void PictureCopier::picture_finished(const std::uint8_t* screen, int pitch, int bytes_per_pixel)
@@ -70,55 +70,73 @@ void PictureCopier::picture_finished(const std::uint8_t* screen, int pitch, int 
     source_pitch = pitch;
     source_bytes_per_pixel = bytes_per_pixel;
     copy_wanted = true;
+    copy_taken = false;
     changed.notify_all();
 }
 
 SharedPicture PictureCopier::latest()
 {
     std::unique_lock<std::mutex> held(lock);
-    changed.wait(held, [this] { return !copy_wanted; });
+    wait_for_copy(held);
     return current;
+}
+
+// On a busy machine the copier may not have been given a processor yet when the
+// frame loop needs the copy: the loop then makes it itself rather than wait its turn.
+void PictureCopier::wait_for_copy(std::unique_lock<std::mutex>& held)
+{
+    if (copy_wanted && !copy_taken)
+        copy(held);
+    changed.wait(held, [this] { return !copy_wanted; });
 }
 
 void PictureCopier::work()
 {
     std::unique_lock<std::mutex> held(lock);
     for (;;) {
-        changed.wait(held, [this] { return closing || copy_wanted; });
+        changed.wait(held, [this] { return closing || (copy_wanted && !copy_taken); });
         if (closing)
             return;
-        std::unique_ptr<ScreenPicture> picture;
-        if (!spare.empty()) {
-            picture = std::move(spare.back());
-            spare.pop_back();
-        } else {
-            picture = std::make_unique<ScreenPicture>();
-            ++lent;
-        }
-        const std::uint8_t* from = source;
-        const int pitch = source_pitch, bytes_per_pixel = source_bytes_per_pixel;
-        held.unlock();
-        // The frame loop leaves the screen alone until copy_wanted is cleared.
-        picture->pixels.assign(from, from + std::size_t(pitch) * screen_height);
-        picture->pitch = pitch;
-        picture->bytes_per_pixel = bytes_per_pixel;
-        picture->png.clear();
-        picture->encoded = false;
-        SharedPicture shared(picture.release(), [this](const ScreenPicture* done) {
-            std::lock_guard<std::mutex> back(lock);
-            spare.emplace_back(const_cast<ScreenPicture*>(done));
-            changed.notify_all();
-        });
-        held.lock();
-        current.swap(shared);
-        copy_wanted = false;
-        changed.notify_all();
-        // The picture replaced goes back to spare as its last hold drops: here, if no
-        // sink has it, with the lock released first.
-        held.unlock();
-        shared.reset();
-        held.lock();
+        copy(held);
     }
+}
+
+// Called with the lock held and a copy wanted that nobody has taken; returns with it
+// held and the copy published.
+void PictureCopier::copy(std::unique_lock<std::mutex>& held)
+{
+    copy_taken = true;
+    std::unique_ptr<ScreenPicture> picture;
+    if (!spare.empty()) {
+        picture = std::move(spare.back());
+        spare.pop_back();
+    } else {
+        picture = std::make_unique<ScreenPicture>();
+        ++lent;
+    }
+    const std::uint8_t* from = source;
+    const int pitch = source_pitch, bytes_per_pixel = source_bytes_per_pixel;
+    held.unlock();
+    // The frame loop leaves the screen alone until copy_wanted is cleared.
+    picture->pixels.assign(from, from + std::size_t(pitch) * screen_height);
+    picture->pitch = pitch;
+    picture->bytes_per_pixel = bytes_per_pixel;
+    picture->png.clear();
+    picture->encoded = false;
+    SharedPicture shared(picture.release(), [this](const ScreenPicture* done) {
+        std::lock_guard<std::mutex> back(lock);
+        spare.emplace_back(const_cast<ScreenPicture*>(done));
+        changed.notify_all();
+    });
+    held.lock();
+    current.swap(shared);
+    copy_wanted = false;
+    changed.notify_all();
+    // The picture replaced goes back to spare as its last hold drops: here, if no
+    // sink has it, with the lock released first.
+    held.unlock();
+    shared.reset();
+    held.lock();
 }
 
 // ---------------------------------------------------------------- the encoders

@@ -31,7 +31,8 @@ using SharedPicture = std::shared_ptr<const ScreenPicture>;
 
 // Copies each finished picture of the screen on a thread of its own, while the frame
 // loop computes the next one. The loop calls screen_changing before it writes the
-// screen (it waits there only if the copy of the last picture is still running) and
+// screen (it waits there only if the copy of the last picture is still running, and
+// makes the copy itself if the copier has not started it) and
 // picture_finished when a picture is whole; latest() is the screen as it is between
 // the two. Buffers of pictures no sink holds any more are reused.
 class PictureCopier {
@@ -48,13 +49,15 @@ public:
 
 private:
     void work();
+    void wait_for_copy(std::unique_lock<std::mutex>& held);
+    void copy(std::unique_lock<std::mutex>& held);
 
     std::thread thread;
     std::mutex lock;
     std::condition_variable changed;
     const std::uint8_t* source = nullptr;
     int source_pitch = 0, source_bytes_per_pixel = 0;
-    bool copy_wanted = false, closing = false;
+    bool copy_wanted = false, copy_taken = false, closing = false;
     SharedPicture current;
     // Pictures come back here from whichever thread drops the last hold; they are
     // owned by the copier, which must outlive them (stop waits for that).
