@@ -2,8 +2,6 @@
 #include "platform/frame_writer.h"
 
 #include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,10 +11,6 @@
 #include "platform/platform.h"
 
 namespace mirelo {
-
-namespace {
-constexpr int encoder_niceness = 10;
-}
 
 int usable_processors()
 {
@@ -164,9 +158,6 @@ void FrameWriter::submit(long index, SharedPicture picture)
 
 void FrameWriter::work()
 {
-    // The frame loop is what every sink waits for: where the processors are all busy,
-    // an encoder gives way to it rather than take turns with it.
-    setpriority(PRIO_PROCESS, id_t(gettid()), encoder_niceness);
     std::unique_lock<std::mutex> held(lock);
     for (;;) {
         changed.wait(held, [this] { return closing || !jobs.empty(); });
