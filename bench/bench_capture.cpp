@@ -119,7 +119,8 @@ void WholeShowVideo(benchmark::State& state)
     rmdir(path);
 }
 
-// Making one video frame from the screen, without the pipe.
+// Making one video frame from the screen, scaled and converted to 4:2:0, without
+// the pipe: the work of the writer's feeder thread.
 void MakeVideoFrame(benchmark::State& state)
 {
     VideoFormat format;
@@ -127,13 +128,14 @@ void MakeVideoFrame(benchmark::State& state)
     int width = 0, height = 0;
     video_dimensions(format, &width, &height);
     std::vector<std::uint8_t> screen(800 * 600 * 4), out(std::size_t(width) * height * 4);
+    std::vector<std::uint8_t> yuv(std::size_t(width) * height * 3 / 2);
     for (std::size_t i = 0; i < screen.size(); ++i)
         screen[i] = std::uint8_t(i * 7);
     for (auto _ : state) {
-        make_video_frame(format, screen.data(), 800 * 4, 4, out.data());
-        benchmark::DoNotOptimize(out.data());
+        make_video_frame_yuv(format, screen.data(), 800 * 4, 4, out.data(), yuv.data());
+        benchmark::DoNotOptimize(yuv.data());
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(out.size()));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(yuv.size()));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // count-down text, all through the platform door with the real libopenmpt.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,8 @@
 #include "platform/files.h"
 #include "platform/module_player.h"
 #include "platform/platform.h"
+#include "platform/text.h"
+#include "platform/video_writer.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
 
@@ -364,6 +367,86 @@ TEST(HeadlessFrames, EveryBoundaryGetsTheScreenAsItIs)
 }
 
 
+// The frames are copies made behind the frame loop's back: each must still be the
+// screen exactly as the core left it, with what the core never rewrites carried
+// over (the border, the lines between the picture's, the count-down's text), each
+// count-down step one frame and a held picture in several frames at 144 fps. A
+// plain copy of the screen kept here at every write is the reference.
+TEST(HeadlessFrames, SampledPicturesAreTheScreenAsLeftWithWhatCarriesOver)
+{
+    for (bool refuse_24 : {false, true}) {
+        TempDir dir;
+        std::vector<std::vector<std::uint8_t>> shown;   // R, G, B of each picture sampled, in order
+        {
+            PlatformOptions options;
+            options.refuse_24_bits = refuse_24;
+            options.fps = 144;
+            options.quiet = true;
+            std::string frames = dir / "frames";
+            options.frames_dir = frames.c_str();
+            Headless h(options);
+            ASSERT_TRUE(h.started);
+            ASSERT_EQ(display_lock(&h.lock), LockResult::ok);
+            const int pitch = h.lock.pitch, bytes = pitch / 800;
+            std::vector<std::uint8_t> mirror(std::size_t(pitch) * 600, 0x20);
+            std::memcpy(h.lock.pixels, mirror.data(), mirror.size());
+            display_unlock();
+            auto keep = [&] {
+                std::vector<std::uint8_t> rgb(800 * 600 * 3);
+                for (int i = 0; i < 800 * 600; ++i)
+                    for (int c = 0; c < 3; ++c)
+                        rgb[3 * i + c] = mirror[std::size_t(i / 800) * pitch + std::size_t(i % 800) * bytes + 2 - c];
+                shown.push_back(std::move(rgb));
+            };
+            int w = 0, hgt = 0;
+            display_measure_text("<100>", 5, &w, &hgt);
+            for (int grey : {255, 200, 150}) {   // three count-down steps, one frame each
+                display_draw_text((800 - w) / 2, (600 - hgt) / 2, "<100>", 5, std::uint8_t(grey));
+                text_draw(mirror.data(), pitch, bytes, 800, 600, (800 - w) / 2, (600 - hgt) / 2, "<100>", 5,
+                          std::uint8_t(grey));
+                keep();
+            }
+            // Presents as the presenter makes them: only the even lines of the picture
+            // area, so the text stays on the odd ones and the border around them.
+            for (int value : {40, 90, 140, 190}) {
+                ASSERT_EQ(display_lock(&h.lock), LockResult::ok);
+                for (int y = 100; y < 500; y += 2)
+                    for (std::size_t i = 80 * bytes; i < 720 * std::size_t(bytes); ++i) {
+                        const auto v = std::uint8_t(value + y + i);
+                        h.lock.pixels[std::size_t(y) * pitch + i] = v;
+                        mirror[std::size_t(y) * pitch + i] = v;
+                    }
+                display_unlock();
+                keep();
+                if (value == 90)
+                    wait_refreshes(3);   // held: the next present is at once, 3 refreshes on
+            }
+        }
+        std::vector<std::vector<std::uint8_t>> distinct;
+        std::vector<int> runs;
+        for (int n = 0;; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frames/%06d.png", n);
+            if (!fs::exists(dir / name))
+                break;
+            std::vector<std::uint8_t> rgb = read_png_rgb(dir / name);
+            ASSERT_FALSE(rgb.empty()) << name;
+            if (distinct.empty() || rgb != distinct.back()) {
+                distinct.push_back(std::move(rgb));
+                runs.push_back(0);
+            }
+            ++runs.back();
+        }
+        ASSERT_EQ(distinct.size(), shown.size());
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_TRUE(distinct[i] == shown[i]) << "picture " << i << ", " << (refuse_24 ? 32 : 24) << " bits";
+        ASSERT_EQ(runs.size(), 7u);
+        EXPECT_EQ(runs[0] + runs[1] + runs[2], 3);   // each step one frame
+        EXPECT_GE(runs[4], 6);                        // 3 refreshes of 2.4 frames, give or take the phase
+        EXPECT_LE(runs[4], 8);
+    }
+}
+
 TEST(HeadlessAudio, WavHoldsTheMusicAsHeardWithTheVolume)
 {
     TempDir dir;
@@ -539,6 +622,53 @@ TEST(HeadlessCaptures, WrittenAtTheFirstFrameAtThePositionThenEscape)
 
 // A reader that opens the WAV while it grows finds a header describing whole frames
 // that are all there; at the end the header describes exactly the file.
+// The frame encoder's PNGs: the pictures back exactly, whatever the size and depth,
+// the same bytes with and without the shuffled row filter, and a zlib stream whose
+// check value zlib accepts (it is computed apart from zlib).
+TEST(PngEncoder, RoundTripsAtEverySizeAndDepth)
+{
+    const bool shuffled = png_rows_shuffled;
+    const int sizes[][2] = {{1, 1}, {2, 3}, {5, 2}, {6, 1}, {7, 4}, {33, 9}, {800, 600}, {1851, 7}};
+    std::uint32_t seed = 99;
+    for (const auto& size : sizes)
+        for (int bytes : {3, 4}) {
+            const int w = size[0], h = size[1], stride = w * bytes + 5;
+            std::vector<std::uint8_t> pixels(std::size_t(stride) * h);
+            for (std::size_t i = 0; i < pixels.size(); ++i)   // runs of equal pixels, as the screen has, and noise
+                pixels[i] = i % 97 < 40 ? std::uint8_t(i / 97) : std::uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+            std::vector<std::uint8_t> png, plain;
+            png_rows_shuffled = shuffled;
+            encode_png_bgr(w, h, pixels.data(), stride, bytes, &png);
+            png_rows_shuffled = false;
+            encode_png_bgr(w, h, pixels.data(), stride, bytes, &plain);
+            png_rows_shuffled = shuffled;
+            const std::string what = std::to_string(w) + " x " + std::to_string(h) + ", " + std::to_string(bytes);
+            ASSERT_FALSE(png.empty()) << what;
+            EXPECT_TRUE(png == plain) << what;
+
+            // The IDAT's zlib stream inflates to the filtered rows, check value and all.
+            ASSERT_EQ(std::memcmp(png.data() + 37, "IDAT", 4), 0) << what;
+            const uLong idat = uLong(png[33]) << 24 | uLong(png[34]) << 16 | uLong(png[35]) << 8 | png[36];
+            std::vector<std::uint8_t> raw(std::size_t(1 + 3 * w) * h);
+            uLongf raw_size = uLongf(raw.size());
+            EXPECT_EQ(uncompress(raw.data(), &raw_size, png.data() + 41, idat), Z_OK) << what;
+            EXPECT_EQ(raw_size, raw.size()) << what;
+
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size())) << what;
+            image.format = PNG_FORMAT_BGR;
+            std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(image));
+            ASSERT_TRUE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr)) << what;
+            bool same = true;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        same = same && back[std::size_t(y * w + x) * 3 + c] == pixels[std::size_t(y) * stride + x * bytes + c];
+            EXPECT_TRUE(same) << what;
+        }
+}
+
 TEST(WavStream, HeaderValidWhileItGrows)
 {
     TempDir dir;
@@ -629,6 +759,96 @@ TEST(HeadlessText, CountDownCellIsOpaqueGreyOnBlack)
         EXPECT_EQ(*at(x + w, y + hgt - 1), 0x55);
         EXPECT_EQ(*at(x, y + hgt), 0x55);
         display_unlock();
+    }
+}
+
+// ---------------------------------------------------------------- video frames
+
+// BT.709 at TV range, rounded: the colours every converter agrees on.
+TEST(VideoFrames, YuvOfKnownColours)
+{
+    struct Case { std::uint8_t r, g, b, y, u, v; };
+    const Case cases[] = {
+        {0, 0, 0, 16, 128, 128},       {255, 255, 255, 235, 128, 128}, {255, 0, 0, 63, 102, 240},
+        {0, 255, 0, 173, 42, 26},      {0, 0, 255, 32, 240, 118},      {128, 128, 128, 126, 128, 128},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t bgrx[2 * 2 * 4], yuv[6];
+        for (int i = 0; i < 4; ++i) {
+            bgrx[4 * i] = c.b, bgrx[4 * i + 1] = c.g, bgrx[4 * i + 2] = c.r, bgrx[4 * i + 3] = 0x77;
+        }
+        convert_to_yuv420(bgrx, 2, 2, yuv);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(yuv[i], c.y) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        EXPECT_EQ(yuv[4], c.u) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        EXPECT_EQ(yuv[5], c.v) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    }
+}
+
+// The scaled picture's 4:2:0 made straight from the screen is the conversion of the
+// scaled frame, byte for byte, at every size and depth.
+TEST(VideoFrames, DirectYuvIsTheScaledFramesConversion)
+{
+    for (int bytes : {3, 4}) {
+        std::vector<std::uint8_t> screen(std::size_t(800) * 600 * bytes);
+        std::uint32_t seed = 12345;
+        for (std::uint8_t& b : screen)
+            b = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+        for (int scale = 1; scale <= 9; ++scale) {
+            VideoFormat format;
+            format.scale = scale == 9 ? 3 : scale;
+            format.size = scale == 9 ? VideoSize::screen : VideoSize::picture;
+            int width = 0, height = 0;
+            video_dimensions(format, &width, &height);
+            std::vector<std::uint8_t> scaled(std::size_t(width) * height * 4), reference(std::size_t(width) * height * 3 / 2);
+            make_video_frame(format, screen.data(), 800 * bytes, bytes, scaled.data());
+            convert_to_yuv420(scaled.data(), width, height, reference.data());
+            std::vector<std::uint8_t> direct(reference.size(), 0xEE);
+            make_video_frame_yuv(format, screen.data(), 800 * bytes, bytes, scaled.data(), direct.data());
+            EXPECT_TRUE(direct == reference) << (scale == 9 ? "screen" : "scale " + std::to_string(scale)) << ", "
+                                             << bytes << " bytes a pixel";
+        }
+    }
+}
+
+// A picture of red lines with the black ones between, as the presenter leaves it:
+// above scale 1 every chroma sample is red's or black's, none a mix (the even count
+// of video_drawn_lines); at scale 1 every one is the mix, and the lines' Y alternate.
+TEST(VideoFrames, ChromaOfDrawnAndBlackLinesKeptApart)
+{
+    std::vector<std::uint8_t> screen(800 * 600 * 4, 0);
+    for (int y = 100; y < 500; y += 2)
+        for (int x = 80; x < 720; ++x)
+            screen[std::size_t(y) * 3200 + std::size_t(x) * 4 + 2] = 255;
+    for (int scale : {1, 2, 3, 4}) {
+        VideoFormat format;
+        format.scale = scale;
+        int width = 0, height = 0;
+        video_dimensions(format, &width, &height);
+        std::vector<std::uint8_t> scaled(std::size_t(width) * height * 4), yuv(std::size_t(width) * height * 3 / 2);
+        make_video_frame(format, screen.data(), 3200, 4, scaled.data());
+        convert_to_yuv420(scaled.data(), width, height, yuv.data());
+        const std::uint8_t* u = yuv.data() + std::size_t(width) * height;
+        const std::uint8_t* v = u + std::size_t(width / 2) * (height / 2);
+        long red = 0, black = 0, mixed = 0;
+        for (std::size_t i = 0; i < std::size_t(width / 2) * (height / 2); ++i) {
+            if (u[i] == 102 && v[i] == 240)
+                ++red;
+            else if (u[i] == 128 && v[i] == 128)
+                ++black;
+            else
+                ++mixed;
+        }
+        const int drawn = video_drawn_lines(scale);
+        if (scale == 1) {
+            EXPECT_EQ(mixed, long(width / 2) * (height / 2));
+            EXPECT_EQ(yuv[0], 63);
+            EXPECT_EQ(yuv[std::size_t(width)], 16);
+        } else {
+            EXPECT_EQ(mixed, 0) << "scale " << scale;
+            EXPECT_EQ(red, long(width / 2) * 200 * drawn / 2) << "scale " << scale;
+            EXPECT_EQ(black, long(width / 2) * (height / 2) - red) << "scale " << scale;
+        }
     }
 }
 

@@ -2,7 +2,10 @@
 #include "platform/files.h"
 #include "platform/module_player.h"
 
-#include <png.h>
+#include <zlib.h>
+#if defined(__SSE2__)
+#include <tmmintrin.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,33 +22,200 @@
 
 namespace mirelo {
 
+#if defined(__SSE2__)
+bool png_rows_shuffled = __builtin_cpu_supports("ssse3");
+#else
+bool png_rows_shuffled = false;
+#endif
+
 namespace {
-// libpng reports a failed fwrite as its own error and longjmps; the system's reason
-// is in errno by then, kept here before cleaning up can change it.
-struct PngWrite {
-    std::FILE* file;
-    int error;
+// One deflate state per encoding thread, reset for each picture: making a fresh one
+// costs a quarter of a megabyte of memory to be mapped and cleared every time.
+struct Deflater {
+    z_stream stream{};
+    bool ready = false;
+    ~Deflater()
+    {
+        if (ready)
+            deflateEnd(&stream);
+    }
 };
 
-void png_write_data(png_structp png, png_bytep data, png_size_t length)
+// Every row through the Sub filter: the screen's pictures are mostly pairs of equal
+// pixels and runs of black, which Sub turns into zeros that level 1 finds at once
+// (a sixth smaller than unfiltered rows for the same time; the adaptive choice per
+// row costs four times as long for 1 % less).
+// Pixels from..width of a row: R, G, B, each minus the pixel's left neighbour's.
+template <int bytes_per_pixel>
+void filter_row_sub(int from, int width, const std::uint8_t* row, std::uint8_t* out)
 {
-    auto* out = static_cast<PngWrite*>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, out->file) != length) {
-        out->error = errno ? errno : EIO;
-        png_error(png, "write failed");
+    static const std::uint8_t none[4] = {};
+    for (int x = from; x < width; ++x) {
+        const std::uint8_t* p = row + std::size_t(x) * bytes_per_pixel;
+        const std::uint8_t* left = x ? p - bytes_per_pixel : none;
+        out[3 * x] = std::uint8_t(p[2] - left[2]);
+        out[3 * x + 1] = std::uint8_t(p[1] - left[1]);
+        out[3 * x + 2] = std::uint8_t(p[0] - left[0]);
     }
 }
 
-void png_flush_data(png_structp) {}
+#if defined(__SSE2__)
+// Four pixels a step from pixel 1 on: each minus the one before it, B, G, R turned
+// round by one byte shuffle. Stops where a 16-byte load would pass the row's end and
+// returns the pixel it stopped at. Each store writes 4 bytes beyond the 12 it
+// means, which the next step, the plain loop or the next row's filter byte
+// overwrite; the buffer has 16 bytes to spare after the last row.
+template <int bytes_per_pixel>
+[[gnu::target("ssse3")]] int filter_row_sub_shuffled(int width, const std::uint8_t* row, std::uint8_t* out)
+{
+    const __m128i turn = bytes_per_pixel == 4
+                             ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
+                             : _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, -1, -1, -1, -1);
+    int x = 1;
+    for (; x * bytes_per_pixel + 16 <= width * bytes_per_pixel; x += 4) {
+        const std::uint8_t* p = row + std::size_t(x) * bytes_per_pixel;
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - bytes_per_pixel));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(_mm_sub_epi8(now, left), turn));
+    }
+    return x;
+}
+#endif
 
-void png_quiet_warning(png_structp, png_const_charp) {}
-void png_quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+template <int bytes_per_pixel>
+void filter_rows_sub(int width, int height, const std::uint8_t* pixels, int stride, std::uint8_t* out)
+{
+    for (int y = 0; y < height; ++y, out += 1 + 3 * std::size_t(width)) {
+        const std::uint8_t* row = pixels + std::size_t(y) * stride;
+        out[0] = 1;   // Sub
+        int from = 0;
+#if defined(__SSE2__)
+        if (png_rows_shuffled && width > 1) {
+            filter_row_sub<bytes_per_pixel>(0, 1, row, out + 1);
+            from = filter_row_sub_shuffled<bytes_per_pixel>(width, row, out + 1);
+        }
+#endif
+        filter_row_sub<bytes_per_pixel>(from, width, row, out + 1);
+    }
+}
+
+// zlib's own check runs at 3 GB/s here, a tenth of a frame's encoding; 16 bytes a
+// step with the sums kept in lanes is several times faster. The same value as
+// zlib's adler32(1, bytes, count).
+std::uint32_t adler32_of(const std::uint8_t* p, std::size_t n)
+{
+    constexpr std::uint32_t base = 65521;
+    constexpr std::size_t most_between_reductions = 5552;   // zlib's NMAX: b stays below 2^32
+    std::uint32_t a = 1, b = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weights_first = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weights_last = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    auto lanes = [](__m128i v) {
+        std::uint32_t l[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(l), v);
+        return std::uint64_t(l[0]) + l[1] + l[2] + l[3];
+    };
+    while (n >= 16) {
+        const std::size_t block = std::min(n, most_between_reductions) & ~std::size_t(15);
+        n -= block;
+        // Over the block b gains block * a, plus each byte times the bytes from it to
+        // the end: 16 - i within its step (weights) and 16 per step after it (earlier).
+        __m128i sum = zero, earlier = zero, weighted = zero;
+        for (std::size_t i = 0; i < block; i += 16, p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            earlier = _mm_add_epi32(earlier, sum);
+            sum = _mm_add_epi32(sum, _mm_sad_epu8(v, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weights_first));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weights_last));
+        }
+        b = std::uint32_t((b + std::uint64_t(a) * block + 16 * lanes(earlier) + lanes(weighted)) % base);
+        a = std::uint32_t((a + lanes(sum)) % base);
+    }
+#endif
+    while (n > 0) {
+        const std::size_t block = std::min(n, most_between_reductions);
+        n -= block;
+        for (std::size_t i = 0; i < block; ++i) {
+            a += *p++;
+            b += a;
+        }
+        a %= base;
+        b %= base;
+    }
+    return b << 16 | a;
+}
+
+void put_u32_big(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = std::uint8_t(v >> (24 - 8 * i));
+}
+
+// A chunk whose data is already in place after its 8-byte head: the length, the
+// type and the CRC around it; the chunk's end.
+std::uint8_t* close_chunk(std::uint8_t* chunk, const char* type, std::size_t length)
+{
+    put_u32_big(chunk, std::uint32_t(length));
+    std::memcpy(chunk + 4, type, 4);
+    put_u32_big(chunk + 8 + length, std::uint32_t(crc32(0, chunk + 4, uInt(length + 4))));
+    return chunk + 12 + length;
+}
 } // namespace
 
+void encode_png_bgr(int width, int height, const std::uint8_t* pixels, int stride, int bytes_per_pixel,
+                    std::vector<std::uint8_t>* png)
+{
+    thread_local Deflater deflater;
+    thread_local std::vector<std::uint8_t> filtered;
+    png->clear();
+    z_stream& z = deflater.stream;
+    if (!deflater.ready) {
+        // A raw stream: the zlib wrapper around it is written here, with adler32_of.
+        if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return;   // out of memory: no bytes, which the writer reports
+        deflater.ready = true;
+    } else {
+        deflateReset(&z);
+    }
+    const std::size_t row_bytes = 1 + 3 * std::size_t(width), raw_bytes = row_bytes * std::size_t(height);
+    filtered.resize(raw_bytes + 16);
+    if (bytes_per_pixel == 4)
+        filter_rows_sub<4>(width, height, pixels, stride, filtered.data());
+    else
+        filter_rows_sub<3>(width, height, pixels, stride, filtered.data());
+
+    // Made in a buffer of the thread's, as large as the worst case, then copied out
+    // at its size: the picture keeps only what the file needs.
+    thread_local std::vector<std::uint8_t> file;
+    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const std::size_t bound = deflateBound(&z, uLong(raw_bytes)) + 6;   // and the wrapper
+    if (file.size() < 8 + 25 + 12 + bound + 12)
+        file.resize(8 + 25 + 12 + bound + 12);
+    std::memcpy(file.data(), signature, 8);
+    std::uint8_t* chunk = file.data() + 8;
+    put_u32_big(chunk + 8, std::uint32_t(width));
+    put_u32_big(chunk + 12, std::uint32_t(height));
+    const std::uint8_t rgb8[5] = {8, 2, 0, 0, 0};   // 8 bits of R, G, B; deflate; filter set 0; not interlaced
+    std::memcpy(chunk + 16, rgb8, 5);
+    chunk = close_chunk(chunk, "IHDR", 13);
+    chunk[8] = 0x78;   // deflate with a 32 KiB window, level 1: zlib's own header for it
+    chunk[9] = 0x01;
+    z.next_in = filtered.data();
+    z.avail_in = uInt(raw_bytes);
+    z.next_out = chunk + 10;
+    z.avail_out = uInt(bound - 6);
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        return;
+    put_u32_big(chunk + 10 + z.total_out, adler32_of(filtered.data(), raw_bytes));
+    chunk = close_chunk(chunk, "IDAT", z.total_out + 6);
+    chunk = close_chunk(chunk, "IEND", 0);
+    png->assign(file.data(), chunk);
+}
+
 // Written under a temporary name in the same folder and renamed when complete, so
-// a file under the final name is always a whole picture.
-bool write_png_bgr(const char* path, int width, int height, const std::uint8_t* pixels,
-                   int stride, int bytes_per_pixel, std::string* error_text)
+// a file under the final name is always whole.
+bool write_file_whole(const char* path, const std::uint8_t* bytes, std::size_t count, std::string* error_text)
 {
     auto report = [&](const char* reason) {
         std::string line = std::string("mirelo: cannot write ") + path + ": " + reason;
@@ -53,51 +223,45 @@ bool write_png_bgr(const char* path, int width, int height, const std::uint8_t* 
             *error_text = line;
         else
             std::fprintf(stderr, "%s\n", line.c_str());
+        return false;
     };
+    if (count == 0)
+        return report("the picture could not be encoded");
     std::string final_path(path);
     std::size_t slash = final_path.rfind('/');
     std::string temporary = slash == std::string::npos ? "." + final_path + ".part"
                                                        : final_path.substr(0, slash + 1) + "." +
                                                              final_path.substr(slash + 1) + ".part";
-    errno = 0;
-    PngWrite out{std::fopen(temporary.c_str(), "wb"), 0};
-    if (!out.file) {
-        report(std::strerror(errno));
-        return false;
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return report(std::strerror(errno));
+    while (count > 0) {
+        ssize_t done = ::write(fd, bytes, count);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            int error = done == 0 ? ENOSPC : errno;
+            ::close(fd);
+            std::remove(temporary.c_str());
+            return report(std::strerror(error));
+        }
+        bytes += done;
+        count -= std::size_t(done);
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(out.file);
+    if (::close(fd) != 0 || std::rename(temporary.c_str(), path) != 0) {
+        int error = errno;
         std::remove(temporary.c_str());
-        report(out.error ? std::strerror(out.error) : "the picture could not be encoded");
-        return false;
+        return report(std::strerror(error));
     }
-    png_set_write_fn(png, &out, png_write_data, png_flush_data);
-    png_set_compression_level(png, 1);
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_set_bgr(png);                       // our bytes are B, G, R in memory
-    if (bytes_per_pixel == 4)
-        png_set_filler(png, 0, PNG_FILLER_AFTER);   // skip the fourth byte on the way out
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(pixels + std::size_t(y) * stride));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    bool ok = std::fflush(out.file) == 0;
-    int error = errno;
-    ok = std::fclose(out.file) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path) != 0)
-        ok = false;
-    if (!ok) {
-        error = errno ? errno : error;
-        std::remove(temporary.c_str());
-        report(std::strerror(error));
-    }
-    return ok;
+    return true;
+}
+
+bool write_png_bgr(const char* path, int width, int height, const std::uint8_t* pixels,
+                   int stride, int bytes_per_pixel, std::string* error_text)
+{
+    std::vector<std::uint8_t> png;
+    encode_png_bgr(width, height, pixels, stride, bytes_per_pixel, &png);
+    return write_file_whole(path, png.data(), png.size(), error_text);
 }
 
 namespace {

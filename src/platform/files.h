@@ -5,12 +5,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mirelo {
 
+// The bytes of an 8-bit RGB PNG of a picture laid out as write_png_bgr takes it,
+// into *png (replaced; left empty only when zlib has no memory). Each thread keeps
+// its own deflate state and buffers, so the frame encoders call it side by side.
+void encode_png_bgr(int width, int height, const std::uint8_t* pixels, int stride, int bytes_per_pixel,
+                    std::vector<std::uint8_t>* png);
+// The rows are filtered four pixels a step with byte shuffles where the processor
+// has them (the same bytes as the plain loop, which tests compare by clearing this).
+extern bool png_rows_shuffled;
+
+// count bytes as the file path, written under a temporary name in the same folder and
+// renamed when whole. False with the reason on stderr, or in *error when given.
+bool write_file_whole(const char* path, const std::uint8_t* bytes, std::size_t count, std::string* error = nullptr);
+
 // A picture of width x height pixels whose bytes are B, G, R (bytes_per_pixel 3)
 // or B, G, R, X (4, X ignored), rows stride bytes apart, as an 8-bit RGB PNG.
-// zlib level 1: captures write hundreds of frames. Written under a temporary name
+// Made for speed, as captures write thousands of frames: zlib level 1 over rows
+// through the Sub filter (see files.cpp). Written under a temporary name
 // and renamed when whole. False with the reason on stderr, or in *error instead
 // when error is given.
 bool write_png_bgr(const char* path, int width, int height, const std::uint8_t* pixels,

@@ -80,6 +80,8 @@ private:
     void write_armed_captures();
     void close_stretch(bool natural_end);
     void report_progress(bool last);
+    void screen_changing() { pictures.screen_changing(); }
+    void picture_finished() { pictures.picture_finished(screen.data(), screen_width * bytes_per_pixel(), bytes_per_pixel()); }
     bool writes_pictures() const { return frames_on || video.is_open(); }
     bool writes_anything() const { return writes_pictures() || wav.is_open(); }
     int bytes_per_pixel() const { return bpp ? bpp / 8 : 4; }
@@ -109,6 +111,8 @@ private:
     std::int64_t first_audio = 0, end_audio = 0;
     long frames_out = 0;
 
+    // The sinks hold pictures of the copier, so it is declared before them.
+    PictureCopier pictures;
     FrameWriter frames;
     bool frames_on = false;
     WavStream wav;
@@ -150,6 +154,10 @@ bool HeadlessBackend::start()
         if (!video.open(options.video_path, format))
             return false;
     }
+    if (writes_pictures()) {
+        pictures.start();
+        picture_finished();
+    }
     progress_on = writes_anything() && !options.quiet;
     progress_tty = isatty(STDERR_FILENO);
     wall_start = last_report = std::chrono::steady_clock::now();
@@ -166,10 +174,15 @@ void HeadlessBackend::frame_boundary(long n)
 {
     if (!started || n < first_frame || (ended && n >= end_frame) || failed)
         return;
-    if (frames_on)
-        frames.submit(frames_out, screen.data(), screen_width * bytes_per_pixel(), bytes_per_pixel());
-    if (video.is_open() && !video.frame(screen.data(), screen_width * bytes_per_pixel(), bytes_per_pixel()))
+    if (!writes_pictures()) {
+        ++frames_out;
+        return;
+    }
+    SharedPicture picture = pictures.latest();
+    if (video.is_open() && !video.frame(picture))
         failed = true;
+    if (frames_on)
+        frames.submit(frames_out, std::move(picture));
     ++frames_out;
 }
 
@@ -362,26 +375,34 @@ bool HeadlessBackend::display_set_mode(int bits)
 {
     if ((bits == 24 && options.refuse_24_bits) || (bits != 24 && bits != 32))
         return false;
+    screen_changing();   // the same bytes read as other pixels
     bpp = bits;
+    picture_finished();
     return true;
 }
 
 bool HeadlessBackend::display_create_surface()
 {
+    screen_changing();
     std::fill(screen.begin(), screen.end(), 0);
+    picture_finished();
     surface = true;
     return true;
 }
 
 // The core writes the next picture between lock and unlock, straight into the
 // screen that the frames sample, so a present's pacing wait happens here, before
-// the new picture is in place.
+// the new picture is in place. Every write of the screen (here, the text, the
+// surface's clear) waits for the copier to have taken the picture before it, and
+// hands it the new one after; the frames get the copies, so what the core relies
+// on finding in the screen (the border, the black lines, the text) stays put.
 LockResult HeadlessBackend::display_lock(ScreenLock* lock)
 {
     show.other_call();
     if (!surface || bpp == 0)
         return LockResult::failed;
     show.before_present();
+    screen_changing();
     lock->pixels = screen.data();
     lock->pitch = screen_width * bytes_per_pixel();
     lock->height = screen_height;
@@ -391,6 +412,7 @@ LockResult HeadlessBackend::display_lock(ScreenLock* lock)
 void HeadlessBackend::display_unlock()
 {
     show.after_present();
+    picture_finished();
     // Armed only by the position reads: the capture is the first picture a scene drew
     // after seeing its position, not whatever the pacing wait reached.
     write_armed_captures();
@@ -403,9 +425,12 @@ void HeadlessBackend::display_measure_text(const char* text, int length, int* wi
 
 void HeadlessBackend::display_draw_text(int x, int y, const char* text, int length, std::uint8_t grey)
 {
-    if (surface && bpp)
+    if (surface && bpp) {
+        screen_changing();
         text_draw(screen.data(), screen_width * bytes_per_pixel(), bytes_per_pixel(), screen_width, screen_height,
                   x, y, text, length, grey);
+        picture_finished();
+    }
     show.count_down_step();   // each count-down step is a sampled frame, so captures show it
 }
 
@@ -430,6 +455,7 @@ void HeadlessBackend::stop()
         failed = true;
     if (video.is_open() && !video.finish())
         failed = true;
+    pictures.stop();
     if (progress_on && started)
         report_progress(true);
     if (failed)

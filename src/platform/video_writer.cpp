@@ -171,6 +171,7 @@ bool video_container_known(const char* path)
 
 VideoWriter::~VideoWriter()
 {
+    stop_feeding();
     if (encoder > 0) {
         close(pipe_fd);
         wait_for(encoder);
@@ -178,11 +179,11 @@ VideoWriter::~VideoWriter()
     }
 }
 
+// Called by the feeder too: the first failure, wherever it happens, speaks for all.
 bool VideoWriter::fail(const std::string& why)
 {
-    if (!broken)
+    if (!broken.exchange(true))
         std::fprintf(stderr, "mirelo: cannot write %s: %s\n", output.c_str(), why.c_str());
-    broken = true;
     return false;
 }
 
@@ -230,11 +231,16 @@ bool VideoWriter::open(const char* path, const VideoFormat& f)
     char size[32], rate[16];
     std::snprintf(size, sizeof size, "%dx%d", width, height);
     std::snprintf(rate, sizeof rate, "%d", format.fps);
-    const bool big = std::int64_t(width) * height > 1024 * 768;
+    // x264 is what the run waits for. Measured on 1920 x 1200 show frames at CRF 18:
+    // veryfast 1.4x real time, superfast 2.3x (at nearly twice the bits), ultrafast
+    // 4x (twice again); at 640 x 400 veryfast runs 8x, as fast as superfast.
+    const std::int64_t pixels = std::int64_t(width) * height;
+    const char* preset = pixels <= 1024 * 768 ? "veryfast" : pixels <= 1920 * 1200 ? "superfast" : "ultrafast";
+    // The pictures arrive as 4:2:0 already (convert_to_yuv420), so ffmpeg only tags
+    // them and hands them to x264.
     encoder = spawn({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                     "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size, "-framerate", rate, "-i", "pipe:0",
-                     "-an", "-c:v", "libx264", "-preset", big ? "superfast" : "veryfast", "-crf", "18",
-                     "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+                     "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size", size, "-framerate", rate, "-i", "pipe:0",
+                     "-an", "-c:v", "libx264", "-preset", preset, "-crf", "18",
                      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
                      "file:" + temporary_video},
                     fds[0], -1, log.c_str());
@@ -244,7 +250,10 @@ bool VideoWriter::open(const char* path, const VideoFormat& f)
         return fail("the ffmpeg program could not be started");
     }
     pipe_fd = fds[1];
-    picture.assign(std::size_t(width) * height * 4, 0);
+    scaled.assign(std::size_t(width) * height * 4, 0);
+    yuv.assign(std::size_t(width) * height * 3 / 2, 0);
+    closing = false;
+    feeder = std::thread([this] { feed(); });
     return true;
 }
 
@@ -277,22 +286,161 @@ void make_video_frame(const VideoFormat& format, const std::uint8_t* screen, int
     }
 }
 
-bool VideoWriter::frame(const std::uint8_t* screen, int pitch, int bpp)
+namespace {
+// BT.709 at TV range in 16.16 fixed point: Y = 16 + 219/255 (Kr R + Kg G + Kb B),
+// U = 128 + 224/255 (B - Y') / (2 (1 - Kb)), V = 128 + 224/255 (R - Y') / (2 (1 - Kr)).
+constexpr double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+constexpr double y_range = 219.0 / 255, c_range = 224.0 / 255;
+constexpr int fixed(double v) { return int(v * 65536 + (v < 0 ? -0.5 : 0.5)); }
+constexpr int yr = fixed(y_range * kr), yg = fixed(y_range * kg), yb = fixed(y_range * kb);
+constexpr double u_scale = c_range / (2 * (1 - kb)), v_scale = c_range / (2 * (1 - kr));
+constexpr int ur = fixed(-kr * u_scale), ug = fixed(-kg * u_scale), ub = fixed((1 - kb) * u_scale);
+constexpr int vr = fixed((1 - kr) * v_scale), vg = fixed(-kg * v_scale), vb = fixed(-kb * v_scale);
+} // namespace
+
+namespace {
+inline std::uint8_t luma(int r, int g, int b)
+{
+    return std::uint8_t((yr * r + yg * g + yb * b + (16 << 16) + (1 << 15)) >> 16);
+}
+// From the sums of the 2 x 2 pixels' components, so the coefficients carry two more
+// bits of fraction.
+inline std::uint8_t chroma_u(int r4, int g4, int b4)
+{
+    return std::uint8_t((ur * r4 + ug * g4 + ub * b4 + (128 << 18) + (1 << 17)) >> 18);
+}
+inline std::uint8_t chroma_v(int r4, int g4, int b4)
+{
+    return std::uint8_t((vr * r4 + vg * g4 + vb * b4 + (128 << 18) + (1 << 17)) >> 18);
+}
+} // namespace
+
+void convert_to_yuv420(const std::uint8_t* bgrx, int width, int height, std::uint8_t* yuv)
+{
+    std::uint8_t* y_plane = yuv;
+    std::uint8_t* u_plane = yuv + std::size_t(width) * height;
+    std::uint8_t* v_plane = u_plane + std::size_t(width / 2) * (height / 2);
+    for (int y = 0; y < height; y += 2) {
+        const std::uint8_t* top = bgrx + std::size_t(y) * width * 4;
+        const std::uint8_t* bottom = top + std::size_t(width) * 4;
+        std::uint8_t* y0 = y_plane + std::size_t(y) * width;
+        std::uint8_t* y1 = y0 + width;
+        std::uint8_t* u = u_plane + std::size_t(y / 2) * (width / 2);
+        std::uint8_t* v = v_plane + std::size_t(y / 2) * (width / 2);
+        for (int x = 0; x < width; x += 2, top += 8, bottom += 8) {
+            y0[x] = luma(top[2], top[1], top[0]);
+            y0[x + 1] = luma(top[6], top[5], top[4]);
+            y1[x] = luma(bottom[2], bottom[1], bottom[0]);
+            y1[x + 1] = luma(bottom[6], bottom[5], bottom[4]);
+            const int b = top[0] + top[4] + bottom[0] + bottom[4];
+            const int g = top[1] + top[5] + bottom[1] + bottom[5];
+            const int r = top[2] + top[6] + bottom[2] + bottom[6];
+            u[x / 2] = chroma_u(r, g, b);
+            v[x / 2] = chroma_v(r, g, b);
+        }
+    }
+}
+
+void make_video_frame_yuv(const VideoFormat& format, const std::uint8_t* screen, int pitch, int bpp,
+                          std::uint8_t* scratch, std::uint8_t* yuv)
+{
+    const int n = format.scale;
+    if (format.size == VideoSize::screen || n < 2) {
+        make_video_frame(format, screen, pitch, bpp, scratch);
+        int width = 0, height = 0;
+        video_dimensions(format, &width, &height);
+        convert_to_yuv420(scratch, width, height, yuv);
+        return;
+    }
+    // Each picture pixel is n wide and its drawn lines an even count from an even
+    // line on, so every 2 x 2 block lies in one line pair's drawn or black lines:
+    // Y is worked out once per picture pixel, U and V once per block row, as
+    // convert_to_yuv420 of the scaled frame would give them.
+    const int drawn = video_drawn_lines(n), width = picture_w * n, height = picture_h * n;
+    std::uint8_t* y_plane = yuv;
+    std::uint8_t* u_plane = yuv + std::size_t(width) * height;
+    std::uint8_t* v_plane = u_plane + std::size_t(width / 2) * (height / 2);
+    for (int pair = 0; pair < picture_h / 2; ++pair) {
+        const std::uint8_t* line = screen + std::size_t(picture_y + 2 * pair) * pitch + std::size_t(picture_x) * bpp;
+        std::uint8_t* y_row = y_plane + std::size_t(pair) * 2 * n * width;
+        for (int x = 0; x < picture_w; ++x) {
+            const std::uint8_t* p = line + std::size_t(x) * bpp;
+            std::memset(y_row + x * n, luma(p[2], p[1], p[0]), std::size_t(n));
+        }
+        for (int l = 1; l < drawn; ++l)
+            std::memcpy(y_row + std::size_t(l) * width, y_row, std::size_t(width));
+        std::memset(y_row + std::size_t(drawn) * width, 16, std::size_t(2 * n - drawn) * width);
+        std::uint8_t* u = u_plane + std::size_t(pair) * n * (width / 2);
+        std::uint8_t* v = v_plane + std::size_t(pair) * n * (width / 2);
+        for (int cx = 0; cx < width / 2; ++cx) {
+            const std::uint8_t* a = line + std::size_t(2 * cx / n) * bpp;
+            const std::uint8_t* b = line + std::size_t((2 * cx + 1) / n) * bpp;
+            const int r = 2 * (a[2] + b[2]), g = 2 * (a[1] + b[1]), bl = 2 * (a[0] + b[0]);
+            u[cx] = chroma_u(r, g, bl);
+            v[cx] = chroma_v(r, g, bl);
+        }
+        for (int l = 1; l < drawn / 2; ++l) {
+            std::memcpy(u + std::size_t(l) * (width / 2), u, std::size_t(width / 2));
+            std::memcpy(v + std::size_t(l) * (width / 2), v, std::size_t(width / 2));
+        }
+        std::memset(u + std::size_t(drawn / 2) * (width / 2), 128, std::size_t(n - drawn / 2) * (width / 2));
+        std::memset(v + std::size_t(drawn / 2) * (width / 2), 128, std::size_t(n - drawn / 2) * (width / 2));
+    }
+}
+
+bool VideoWriter::frame(SharedPicture picture)
 {
     if (broken || encoder <= 0)
         return false;
-    make_video_frame(format, screen, pitch, bpp, picture.data());
-    if (!write_all(pipe_fd, picture.data(), picture.size())) {
-        std::string why = last_line_of(log);
-        return fail(errno == EPIPE ? "the encoder stopped" + (why.empty() ? "" : ": " + why) : std::strerror(errno));
+    std::unique_lock<std::mutex> held(lock);
+    // A few frames of slack: the encoder takes them in bursts.
+    changed.wait(held, [this] { return waiting.size() < 4 || broken; });
+    waiting.push_back(std::move(picture));
+    changed.notify_all();
+    return !broken;
+}
+
+void VideoWriter::feed()
+{
+    std::unique_lock<std::mutex> held(lock);
+    for (;;) {
+        changed.wait(held, [this] { return closing || !waiting.empty(); });
+        if (waiting.empty())
+            return;
+        SharedPicture picture = std::move(waiting.front());
+        waiting.pop_front();
+        changed.notify_all();
+        held.unlock();
+        if (!broken) {
+            make_video_frame_yuv(format, picture->pixels.data(), picture->pitch, picture->bytes_per_pixel,
+                                 scaled.data(), yuv.data());
+            if (!write_all(pipe_fd, yuv.data(), yuv.size())) {
+                std::string why = last_line_of(log);
+                fail(errno == EPIPE ? "the encoder stopped" + (why.empty() ? "" : ": " + why) : std::strerror(errno));
+            }
+        }
+        picture.reset();
+        held.lock();
     }
-    return true;
+}
+
+void VideoWriter::stop_feeding()
+{
+    if (!feeder.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        closing = true;
+        changed.notify_all();
+    }
+    feeder.join();
 }
 
 bool VideoWriter::finish()
 {
     if (encoder <= 0)
         return !broken;
+    stop_feeding();   // every frame handed in reaches the pipe first
     close(pipe_fd);
     pipe_fd = -1;
     const int encoded = wait_for(encoder);

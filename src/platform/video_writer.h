@@ -10,11 +10,17 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/frame_writer.h"
 #include "platform/platform.h"
 
 namespace mirelo {
@@ -40,6 +46,17 @@ int video_drawn_lines(int scale);
 void make_video_frame(const VideoFormat& format, const std::uint8_t* screen, int pitch, int bytes_per_pixel,
                       std::uint8_t* out);
 
+// B, G, R, X pixels (width and height even) as planar 4:2:0 YUV, BT.709 at TV range
+// (Y 16..235, U and V 16..240): the Y plane, then U, then V, each chroma sample
+// from the average of its 2 x 2 pixels. width * height * 3 / 2 bytes into yuv.
+void convert_to_yuv420(const std::uint8_t* bgrx, int width, int height, std::uint8_t* yuv);
+
+// The screen as a frame of the format in that 4:2:0 form, the same bytes as
+// make_video_frame then convert_to_yuv420, which it does for the screen and scale 1;
+// above, straight from the picture's pixels. scratch: width * height * 4 bytes.
+void make_video_frame_yuv(const VideoFormat& format, const std::uint8_t* screen, int pitch, int bytes_per_pixel,
+                          std::uint8_t* scratch, std::uint8_t* yuv);
+
 class VideoWriter {
 public:
     ~VideoWriter();
@@ -47,8 +64,9 @@ public:
     // Checks that ffmpeg and its libx264 and aac encoders are there, then starts the
     // picture encoder. False with one line on stderr.
     bool open(const char* path, const VideoFormat& format);
-    // The 800 x 600 screen (B, G, R[, X] bytes) as the next frame.
-    bool frame(const std::uint8_t* screen, int pitch, int bytes_per_pixel);
+    // The next frame; scaled, converted and piped on a thread of the writer's, so
+    // this waits only when the encoder is behind. False once a write has failed.
+    bool frame(SharedPicture picture);
     bool audio(const float* lr, int frames) { return sound.write(lr, frames); }
     // Ends both streams and makes the output. False with one line on stderr.
     bool finish();
@@ -57,15 +75,24 @@ public:
 private:
     bool fail(const std::string& why);
     void drop_temporaries();
+    void feed();
+    void stop_feeding();
 
     std::string output, temporary_video, temporary_sound, temporary_output, log;
     VideoFormat format;
     int width = 0, height = 0;
     pid_t encoder = -1;
     int pipe_fd = -1;
-    bool broken = false;
+    std::atomic<bool> broken{false};
     WavStream sound;
-    std::vector<std::uint8_t> picture;
+
+    // The feeder thread and the pictures waiting for it.
+    std::thread feeder;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<SharedPicture> waiting;
+    bool closing = false;
+    std::vector<std::uint8_t> scaled, yuv;
 };
 
 } // namespace mirelo

@@ -2,7 +2,8 @@
 # --video: MP4 and Matroska files that ffprobe reads with the size, rate and
 # length asked for (the length of the stretch, within a frame, for both
 # streams); the sound in sync with the pictures (the title picture's hold between
-# the parts ends on the frame where the second module's first note sounds); an
+# the parts ends on the frame where the second module's first note sounds, in
+# halftone dots there: Z pressed during the hold); an
 # interrupted capture still plays; no ffmpeg is a clear error before any work.
 # Usage: video.sh MIRELO [MIRELO_TOOL]
 set -u
@@ -48,7 +49,7 @@ finish() {   # name
 }
 start mp4 --from scene:8 --to 2:4:32 --video "$work/s.mp4" --audio "$work/s.wav"
 start mkv --from scene:8 --to 2:4:16 --video-size screen --video "$work/s.mkv"
-start sync --from 1:14:0 --to 2:1:0 --video-scale 1 --video "$work/sync.mkv"
+start sync --from 1:14:0 --to 2:1:0 --video-scale 1 --press z@116.5 --video "$work/sync.mkv"
 
 # ---- 2. MP4 at the default size: 1920 x 1200 at 60 fps, as long as the stretch
 finish mp4
@@ -72,14 +73,16 @@ finish mkv
 echo "video: mkv of the 800 x 600 screen"
 
 # ---- 4. sync: the held title picture (a run of still frames) ends where the
-# sound starts again; the first frame of the second part differs only slightly.
-# The encoder moves a still picture's mean by about 0.001 from frame to frame, so a
-# change is a step of more than 0.005; the first note may swell in from far below
-# -70 dB, so the sound starts where it leaves digital silence.
+# sound starts again. The second part's first frame differs from the title by a
+# step in brightness smaller than the encoder's own drift on a still picture
+# before a cut (up to 0.015 of the mean), so Z, pressed during the hold (which
+# ends at 117.9 s, the second part's start in --list), makes it halftone dots: a
+# step of about 2.5. The first note may swell in from far below -70 dB, so the
+# sound starts where it leaves digital silence.
 finish sync
 picture=$(ffprobe -v error -f lavfi -i "movie=$work/sync.mkv,signalstats" \
           -show_entries frame=pts_time:frame_tags=lavfi.signalstats.YAVG -of csv=p=0 |
-          awk -F, 'NR > 1 { d = $2 - prev; if (d < 0) d = -d; if (d > 0.005) { if (run > 100) t = $1; run = 0 } }
+          awk -F, 'NR > 1 { d = $2 - prev; if (d < 0) d = -d; if (d > 0.5) { if (run > 100) t = $1; run = 0 } }
                    { run++; prev = $2 } END { print t }')
 sound=$(ffmpeg -hide_banner -nostdin -nostats -i "$work/sync.mkv" -af silencedetect=n=-100dB:d=0.5 -f null - 2>&1 |
         grep -o 'silence_end: [0-9.]*' | tail -1 | awk '{ print $2 }')
