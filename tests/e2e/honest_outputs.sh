@@ -101,7 +101,10 @@ for _ in $(seq 100); do
     [ -e "$work/gone/000010.png" ] && break
     sleep 0.1
 done
-rm -rf "$work/gone"
+# Moved away at once: a removal file by file can lose the race with the encoders,
+# which keep creating files in the folder it is emptying.
+mv "$work/gone" "$work/taken"
+rm -rf "$work/taken"
 wait $pid
 status=$?
 [ $status -eq 1 ] || fail "removed folder: status $status, not 1"
