@@ -537,14 +537,22 @@ void emboss(int bias)
 #endif
 }
 
-void displace_reference(int amp_x, int period_x, int amp_y, int period_y)
+namespace {
+// How far a pixel moves right and down, by its blue and its green byte.
+void displacement_tables(int amp_x, int period_x, int amp_y, int period_y, std::uint8_t (&tx)[256], std::uint8_t (&ty)[256])
 {
-    copy_destination_to_work();
-    std::uint8_t tx[256], ty[256];
     for (int i = 0; i < 256; ++i) {
         tx[i] = std::uint8_t(truncate_to_int(amp_x / 2 + (amp_x / 2) * std::sin(i * pi / period_x)));
         ty[i] = std::uint8_t(truncate_to_int(amp_y / 2 + (amp_y / 2) * std::sin(i * pi / period_y)));
     }
+}
+} // namespace
+
+void displace_reference(int amp_x, int period_x, int amp_y, int period_y)
+{
+    copy_destination_to_work();
+    std::uint8_t tx[256], ty[256];
+    displacement_tables(amp_x, period_x, amp_y, period_y, tx, ty);
     const int w = texture_width, h = texture_height;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -563,10 +571,7 @@ void displace(int amp_x, int period_x, int amp_y, int period_y)
 {
     copy_destination_to_work();
     std::uint8_t tx[256], ty[256];
-    for (int i = 0; i < 256; ++i) {
-        tx[i] = std::uint8_t(truncate_to_int(amp_x / 2 + (amp_x / 2) * std::sin(i * pi / period_x)));
-        ty[i] = std::uint8_t(truncate_to_int(amp_y / 2 + (amp_y / 2) * std::sin(i * pi / period_y)));
-    }
+    displacement_tables(amp_x, period_x, amp_y, period_y, tx, ty);
     const int w = texture_width, h = texture_height;
     for (int i = 0, v = 0; i < 255 + w; ++i, v = v + 1 == w ? 0 : v + 1)
         ColumnWrap[i] = std::uint16_t(v);
