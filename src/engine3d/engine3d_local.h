@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "common/pixels.h"
 #include "engine3d/engine3d.h"
@@ -60,6 +63,52 @@ struct Divisor {
         return std::int32_t((q ^ sign) - sign);
     }
 };
+
+// The same quotients in doubles, several at once where the lanes are packed. With r the
+// reciprocal of d > 0 raised by about 2^-40, n * r truncated toward zero is n / d for
+// every int32 n: the product's error stays below 2^31 / d * 2^-39 = 2^-8 / d, while a
+// quotient that is not whole lies at least 1 / d from the next integer above it (and
+// below it, in magnitude), and a whole quotient k comes out as k (1 + e), e > 0, which
+// never truncates below k. So any positive int32 divisor is exact, not only the table's.
+
+constexpr double raised_reciprocal(std::int32_t d) { return 1.0 / double(d) * (1.0 + 0x1p-40); }
+
+struct RaisedReciprocalTable { double r[reciprocal_limit]; };
+
+constexpr RaisedReciprocalTable make_raised_reciprocal_table()
+{
+    RaisedReciprocalTable t{};
+    for (std::int32_t d = 1; d < reciprocal_limit; ++d)
+        t.r[d] = raised_reciprocal(d);
+    return t;
+}
+
+inline constexpr RaisedReciprocalTable RaisedReciprocals = make_raised_reciprocal_table();   // [d]; [0] unused
+
+inline double reciprocal_for_division(std::int32_t d)   // d > 0
+{
+    return d < reciprocal_limit ? RaisedReciprocals.r[d] : raised_reciprocal(d);
+}
+
+constexpr std::int32_t divide_by_reciprocal(std::int32_t n, double r)   // n / d, r from reciprocal_for_division(d)
+{
+    return std::int32_t(double(n) * r);   // |n / d| < 2^31 + 1: always in range
+}
+
+#if defined(__SSE2__)
+// n / d in every 32-bit lane (the high four only when high_lanes); r as above. The
+// conversion truncates toward zero like the scalar one.
+template <bool high_lanes = true>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i divide_lanes(__m256i n, double r)
+{
+    const __m256d by = _mm256_set1_pd(r);
+    const __m128i low = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), by));
+    if constexpr (!high_lanes)
+        return _mm256_zextsi128_si256(low);
+    const __m128i high = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), by));
+    return _mm256_set_m128i(high, low);
+}
+#endif
 
 // ---------------------------------------------------------------- reference pixel loops
 // The plain one-pixel-at-a-time loops that the fast ones must match byte for byte.

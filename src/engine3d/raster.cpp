@@ -428,121 +428,6 @@ template <class K>
     }
 }
 
-// Where the processor has AVX2, the opaque and additive textured spans and the
-// envmapped ones eight pixels at a time: the same lanes as the groups of four, the
-// texels fetched by one gather each. Whole groups of eight from the span's start;
-// returns how many pixels it drew.
-// (row lane & 0xFF00) | column lane's high byte, per 32-bit lane.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i texel_indices8(__m256i row, __m256i column)
-{
-    return _mm256_or_si256(_mm256_and_si256(row, _mm256_set1_epi32(0xFF00)),
-                           _mm256_and_si256(_mm256_srli_epi32(column, 8), _mm256_set1_epi32(0xFF)));
-}
-
-template <Member M, std::uint32_t Mode>
-[[gnu::target("avx2")]] int fill_eights(const SpanPixels& span, const Pixel* texture, const Pixel* env)
-{
-    // first + i * step in lane i, wrapping; and the step of a group.
-    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i lanes[5], steps[5];
-    const int attributes = M == Member::envmapped ? 4 : 2;
-    lanes[0] = _mm256_add_epi32(_mm256_set1_epi32(span.z), _mm256_mullo_epi32(_mm256_set1_epi32(span.z_step), index));
-    steps[0] = _mm256_set1_epi32(std::int32_t(8 * std::uint32_t(span.z_step)));
-    for (int i = 0; i < attributes; ++i) {
-        lanes[1 + i] = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(span.a[i])),
-                                        _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(span.a_step[i])), index));
-        steps[1 + i] = _mm256_set1_epi32(std::int32_t(8 * span.a_step[i]));
-    }
-    const int drawn = span.count & ~7;
-    for (int at = 0; at < drawn; at += 8) {
-        auto* depth8 = reinterpret_cast<__m256i*>(span.depth + at);
-        auto* pixels8 = reinterpret_cast<__m256i*>(span.pixels + at);
-        const __m256i z = lanes[0];
-        const __m256i stored = _mm256_loadu_si256(depth8);
-        const __m256i fails = _mm256_cmpgt_epi32(stored, z);
-        if (_mm256_movemask_epi8(fails) != -1) {
-            if constexpr (M == Member::envmapped) {
-                const __m256i t = _mm256_adds_epu8(
-                    _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), texel_indices8(lanes[2], lanes[1]), 4),
-                    _mm256_i32gather_epi32(reinterpret_cast<const int*>(env), texel_indices8(lanes[4], lanes[3]), 4));
-                _mm256_storeu_si256(pixels8, _mm256_blendv_epi8(t, _mm256_loadu_si256(pixels8), fails));
-                _mm256_storeu_si256(depth8, _mm256_blendv_epi8(z, stored, fails));
-            } else if constexpr (Mode == 0) {
-                const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), texel_indices8(lanes[1], lanes[2]), 4);
-                _mm256_storeu_si256(pixels8, _mm256_blendv_epi8(t, _mm256_loadu_si256(pixels8), fails));
-                _mm256_storeu_si256(depth8, _mm256_blendv_epi8(z, stored, fails));
-            } else {   // additive: a failing pixel gets zero added, and no depth is written
-                const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), texel_indices8(lanes[1], lanes[2]), 4);
-                _mm256_storeu_si256(pixels8, _mm256_adds_epu8(_mm256_loadu_si256(pixels8), _mm256_andnot_si256(fails, t)));
-            }
-        }
-        for (int i = 0; i <= attributes; ++i)
-            lanes[i] = _mm256_add_epi32(lanes[i], steps[i]);
-    }
-    return drawn;
-}
-
-// Tinted spans the same way: the texel's bytes times the colour lanes' high bytes in
-// 16-bit lanes, pixels 0, 1, 4, 5 of the eight in one register and 2, 3, 6, 7 in the
-// other (as the unpacks of each 128-bit half leave them), the fourth byte times 128.
-[[gnu::target("avx2")]] int fill_tinted_eights(Pixel* pixels, std::int32_t* depth, int count, std::uint32_t z,
-                                               std::uint32_t z_step, std::uint32_t u, std::uint32_t u_step,
-                                               std::uint32_t v, std::uint32_t v_step, const std::uint32_t (&k)[3],
-                                               const std::uint32_t (&k_step)[3], const Pixel* texture)
-{
-    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i zs = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(z)),
-                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(z_step)), index));
-    __m256i us = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(u)),
-                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(u_step)), index));
-    __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(v)),
-                                  _mm256_mullo_epi32(_mm256_set1_epi32(std::int32_t(v_step)), index));
-    const __m256i dz = _mm256_set1_epi32(std::int32_t(8 * z_step));
-    const __m256i du = _mm256_set1_epi32(std::int32_t(8 * u_step)), dv = _mm256_set1_epi32(std::int32_t(8 * v_step));
-    std::int16_t low_lanes[16], high_lanes[16], step_lanes[16];
-    const int low_pixels[4] = {0, 1, 4, 5}, high_pixels[4] = {2, 3, 6, 7};
-    for (int p = 0; p < 4; ++p)
-        for (int c = 0; c < 4; ++c) {
-            const auto lane = [&](int pixel) {
-                return std::int16_t(std::uint16_t(c == 3 ? 0x8000u : k[c] + std::uint32_t(pixel) * k_step[c]));
-            };
-            low_lanes[4 * p + c] = lane(low_pixels[p]);
-            high_lanes[4 * p + c] = lane(high_pixels[p]);
-            step_lanes[4 * p + c] = std::int16_t(std::uint16_t(c == 3 ? 0u : 8 * k_step[c]));
-        }
-    __m256i k_low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low_lanes));
-    __m256i k_high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high_lanes));
-    const __m256i dk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step_lanes));
-    const __m256i row_mask = _mm256_set1_epi32(0xFF00), column_mask = _mm256_set1_epi32(0xFF);
-    const __m256i zero = _mm256_setzero_si256();
-    const int drawn = count & ~7;
-    for (int at = 0; at < drawn; at += 8) {
-        auto* depth8 = reinterpret_cast<__m256i*>(depth + at);
-        auto* pixels8 = reinterpret_cast<__m256i*>(pixels + at);
-        const __m256i stored = _mm256_loadu_si256(depth8);
-        const __m256i fails = _mm256_cmpgt_epi32(stored, zs);
-        if (_mm256_movemask_epi8(fails) != -1) {
-            const __m256i texels = _mm256_or_si256(_mm256_and_si256(vs, row_mask),
-                                                   _mm256_and_si256(_mm256_srli_epi32(us, 8), column_mask));
-            const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), texels, 4);
-            // Byte times factor fits 16 bits; the pack saturates the >> 7 at 255.
-            const __m256i low = _mm256_srli_epi16(
-                _mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), _mm256_srli_epi16(k_low, 8)), 7);
-            const __m256i high = _mm256_srli_epi16(
-                _mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), _mm256_srli_epi16(k_high, 8)), 7);
-            const __m256i drawn_pixels = _mm256_packus_epi16(low, high);
-            _mm256_storeu_si256(pixels8, _mm256_blendv_epi8(drawn_pixels, _mm256_loadu_si256(pixels8), fails));
-            _mm256_storeu_si256(depth8, _mm256_blendv_epi8(zs, stored, fails));
-        }
-        zs = _mm256_add_epi32(zs, dz);
-        us = _mm256_add_epi32(us, du);
-        vs = _mm256_add_epi32(vs, dv);
-        k_low = _mm256_add_epi16(k_low, dk);
-        k_high = _mm256_add_epi16(k_high, dk);
-    }
-    return drawn;
-}
-
 // Below this the plain loop is quicker than setting up the lanes.
 constexpr int min_grouped_span = 3;
 constexpr bool groups_compiled = true;
@@ -564,13 +449,15 @@ template <class K>
     const int s = K::shift(state);
     int xl = left.x >> s, xr = right.x >> s;
     const int w = xr - xl;
+    // An empty span (w == 0 among them) draws nothing: no division for it.
+    const int count = std::min(xr, frame_width) - std::max(xl, 0);
+    if (count <= 0)
+        return;
     std::int32_t z = left.z, z_step = 0, a[max_attributes], a_step[max_attributes] = {};
     for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { a[i] = left.a[i]; });
-    if (w != 0) {
-        const DivisorOf<K> by(w);
-        z_step = K::divide(right.z - left.z, by);
-        for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { a_step[i] = K::divide(right.a[i] - left.a[i], by); });
-    }
+    const DivisorOf<K> by(w);
+    z_step = K::divide(right.z - left.z, by);
+    for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { a_step[i] = K::divide(right.a[i] - left.a[i], by); });
     if (xl < 0) {
         z += -xl * z_step;
         for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { a[i] += -xl * a_step[i]; });
@@ -578,9 +465,6 @@ template <class K>
     }
     if (xr > frame_width)
         xr = frame_width;
-    const int count = xr - xl;
-    if (count <= 0)
-        return;
 #if MIRELO_RANGECHECK
     if (y >= frame_height || xl < 0 || xr > frame_width)
         fatal("fill_span: row %d columns %d..%d outside the target", y, xl, xr);
@@ -594,36 +478,6 @@ template <class K>
         fill_pixels_reference<K>(state, span);
         return;
     }
-#if defined(__SSE2__)
-    if constexpr (!K::reference) {
-        constexpr bool gathered = (K::fixed_member == Member::textured && K::fixed_mode != 1) ||
-                                  K::fixed_member == Member::envmapped;
-        constexpr bool tinted = K::fixed_member == Member::tinted;
-        if ((gathered || tinted) && count >= 8 && simd_level >= SimdLevel::avx2) {
-            // The eights, then what is left as groups of four or plainly, from where they stopped.
-            int done;
-            if constexpr (tinted) {
-                const std::uint32_t k[3] = {span.a[2], span.a[3], span.a[4]};
-                const std::uint32_t k_step[3] = {span.a_step[2], span.a_step[3], span.a_step[4]};
-                done = fill_tinted_eights(span.pixels, span.depth, count, std::uint32_t(span.z),
-                                          std::uint32_t(span.z_step), span.a[0], span.a_step[0], span.a[1],
-                                          span.a_step[1], k, k_step, state.texture);
-            } else {
-                done = fill_eights<K::fixed_member, K::fixed_mode>(span, state.texture, state.env_texture);
-            }
-            span.pixels += done;
-            span.depth += done;
-            span.column += done;
-            span.count -= done;
-            span.z = std::int32_t(std::uint32_t(span.z) + std::uint32_t(done) * std::uint32_t(span.z_step));
-            for_attributes<K>(state, [&](int i) __attribute__((always_inline)) { span.a[i] += std::uint32_t(done) * span.a_step[i]; });
-            if (span.count < min_grouped_span) {
-                fill_pixels_reference<K>(state, span);
-                return;
-            }
-        }
-    }
-#endif
     fill_pixel_groups<K>(state, span);
 }
 
@@ -675,6 +529,284 @@ void draw_triangle(const RasterState& state)
     }
 }
 
+#if defined(__SSE2__)
+// ---------------------------------------------------------------- the AVX2 walker
+// Where the processor has AVX2, one more copy of the walker per member and mode keeps
+// an edge's or a span's depth and attributes together in one register, lanes z, a0 .. a4
+// (as gather_attributes orders them), two unused. Stepping an edge is one add, a span's
+// steps one packed division (divide_lanes), and every span from three pixels on goes in
+// groups of eight, the last one with the lanes past the span kept, as for_each_group
+// does with four. It must draw what the walker above draws, byte for byte.
+
+template <Member M, std::uint32_t Mode, int Attributes, int Shift>
+struct Wide {
+    using Plain = Fixed<M, Mode, Attributes, Shift>;   // for the shortest spans
+    static constexpr Member member = M;
+    static constexpr std::uint32_t mode = Mode;
+    static constexpr int shift = Shift;
+    static constexpr bool high_lanes = Attributes > 3;   // lanes 4 and up are divided too
+    // Pixel lanes the span filler steps: depth, then the attributes it reads.
+    static constexpr int pixel_lanes = 1 + (M == Member::textured ? (Mode == 1 ? 3 : 2) : Attributes);
+};
+
+struct WideEdge {
+    __m256i at, step;             // fixed point, lanes z, a0 .. a4
+    std::int32_t x, x_step;
+};
+
+template <class W>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i vertex_lanes(const TriangleVertex& p)
+{
+    switch (W::member) {
+    case Member::textured: return _mm256_setr_epi32(p.z, p.u, p.v, p.shade, 0, 0, 0, 0);
+    case Member::envmapped: return _mm256_setr_epi32(p.z, p.u, p.v, p.eu, p.ev, 0, 0, 0);
+    case Member::tinted: return _mm256_setr_epi32(p.z, p.u, p.v, p.c0, p.c1, p.c2, 0, 0);
+    case Member::flat: return _mm256_setr_epi32(p.z, p.shade, 0, 0, 0, 0, 0, 0);
+    }
+    return _mm256_setzero_si256();
+}
+
+template <class W>
+[[gnu::target("avx2"), gnu::always_inline]] inline WideEdge make_wide_edge(const TriangleVertex& p, const TriangleVertex& q,
+                                                                           std::int32_t rows)
+{
+    const __m256i shifts = _mm256_setr_epi32(16, W::shift, W::shift, W::shift, W::shift, W::shift, 0, 0);
+    const __m256i from = vertex_lanes<W>(p);
+    const double r = reciprocal_for_division(rows);
+    WideEdge e;
+    e.at = _mm256_sllv_epi32(from, shifts);
+    e.step = divide_lanes<W::high_lanes>(_mm256_sllv_epi32(_mm256_sub_epi32(vertex_lanes<W>(q), from), shifts), r);
+    e.x = shift_up(p.x, W::shift);
+    e.x_step = divide_by_reciprocal(shift_up(q.x - p.x, W::shift), r);
+    return e;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void advance_wide(WideEdge& e, std::int32_t rows)   // wraps as rows adds
+{
+    e.at = _mm256_add_epi32(e.at, _mm256_mullo_epi32(e.step, _mm256_set1_epi32(rows)));
+    e.x += rows * e.x_step;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i texel_indices8(__m256i row, __m256i column)
+{
+    return _mm256_or_si256(_mm256_and_si256(row, _mm256_set1_epi32(0xFF00)),
+                           _mm256_and_si256(_mm256_srli_epi32(column, 8), _mm256_set1_epi32(0xFF)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i gather8(const Pixel* texture, __m256i indices)
+{
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), indices, 4);
+}
+
+// mix_bytes on eight pixels: (source * (256 - s) + destination * s) >> 8 per byte, s the
+// shade lane's high byte; each 16-bit sum stays within 255 * 256.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i mix8(__m256i source, __m256i destination, __m256i shade)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i s = _mm256_and_si256(_mm256_srli_epi32(shade, 8), _mm256_set1_epi32(0xFF));
+    s = _mm256_or_si256(s, _mm256_slli_epi32(s, 16));
+    const __m256i s_low = _mm256_unpacklo_epi32(s, s), s_high = _mm256_unpackhi_epi32(s, s);   // as the byte unpacks
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i low = _mm256_add_epi16(
+        _mm256_mullo_epi16(_mm256_unpacklo_epi8(source, zero), _mm256_sub_epi16(full, s_low)),
+        _mm256_mullo_epi16(_mm256_unpacklo_epi8(destination, zero), s_low));
+    const __m256i high = _mm256_add_epi16(
+        _mm256_mullo_epi16(_mm256_unpackhi_epi8(source, zero), _mm256_sub_epi16(full, s_high)),
+        _mm256_mullo_epi16(_mm256_unpackhi_epi8(destination, zero), s_high));
+    return _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8));
+}
+
+// One group of eight pixels at pixels / depth: lanes[0] the depths, lanes[1 ..] the
+// attributes' 8.8 lanes; outside marks lanes that keep their pixel whatever the test.
+template <class W>
+[[gnu::target("avx2"), gnu::always_inline]] inline void fill_group8(const RasterState& state, Pixel* pixels,
+                                                                     std::int32_t* depth, const __m256i* lanes,
+                                                                     __m256i outside)
+{
+    auto* pixels8 = reinterpret_cast<__m256i*>(pixels);
+    auto* depth8 = reinterpret_cast<__m256i*>(depth);
+    const __m256i z = lanes[0];
+    const __m256i stored = _mm256_loadu_si256(depth8);
+    const __m256i fails = _mm256_or_si256(_mm256_cmpgt_epi32(stored, z), outside);
+    if (_mm256_movemask_epi8(fails) == -1)
+        return;
+    const auto draw = [&](__m256i drawn) __attribute__((target("avx2"), always_inline)) {
+        _mm256_storeu_si256(pixels8, _mm256_blendv_epi8(drawn, _mm256_loadu_si256(pixels8), fails));
+        _mm256_storeu_si256(depth8, _mm256_blendv_epi8(z, stored, fails));
+    };
+    const Pixel* texture = state.texture;
+    if constexpr (W::member == Member::textured) {
+        const __m256i t = gather8(texture, texel_indices8(lanes[1], lanes[2]));
+        if constexpr (W::mode == 0) {
+            draw(t);
+        } else if constexpr (W::mode == 1) {
+            draw(mix8(t, _mm256_loadu_si256(pixels8), lanes[3]));
+        } else {   // additive: a failing pixel gets zero added, and no depth is written
+            _mm256_storeu_si256(pixels8, _mm256_adds_epu8(_mm256_loadu_si256(pixels8), _mm256_andnot_si256(fails, t)));
+        }
+    } else if constexpr (W::member == Member::envmapped) {
+        draw(_mm256_adds_epu8(gather8(texture, texel_indices8(lanes[2], lanes[1])),
+                              gather8(state.env_texture, texel_indices8(lanes[4], lanes[3]))));
+    } else if constexpr (W::member == Member::tinted) {
+        // The factors as bytes B, G, R and a neutral 128 per pixel, unpacked like the
+        // texel's bytes; byte times factor fits 16 bits and the pack saturates >> 7 at 255.
+        const __m256i t = gather8(texture, texel_indices8(lanes[2], lanes[1]));
+        const __m256i factors = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(lanes[3], 8), _mm256_set1_epi32(0xFF)),
+                            _mm256_and_si256(lanes[4], _mm256_set1_epi32(0xFF00))),
+            _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(lanes[5], 8), _mm256_set1_epi32(0xFF0000)),
+                            _mm256_set1_epi32(std::int32_t(0x80000000u))));
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(factors, zero)), 7);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(factors, zero)), 7);
+        draw(_mm256_packus_epi16(low, high));
+    } else {
+        const __m256i colour = _mm256_set1_epi32(std::int32_t(state.colour));
+        if constexpr (W::mode == 0) {
+            draw(colour);
+        } else {   // translucent: no depth written
+            const __m256i d = _mm256_loadu_si256(pixels8);
+            _mm256_storeu_si256(pixels8, _mm256_blendv_epi8(mix8(colour, d, lanes[1]), d, fails));
+        }
+    }
+}
+
+// Columns [xl, xr) of row y between two edges' values; writes only inside that row.
+template <class W>
+[[gnu::target("avx2"), gnu::always_inline]] inline void fill_wide_span(const RasterState& state, int y, const WideEdge& left,
+                                                                       const WideEdge& right)
+{
+    int xl = left.x >> W::shift;
+    const int xr = right.x >> W::shift;
+    const int w = xr - xl;
+    const int count = std::min(xr, frame_width) - std::max(xl, 0);
+    if (count <= 0)
+        return;
+    __m256i at = left.at;
+    const __m256i step = divide_lanes<W::high_lanes>(_mm256_sub_epi32(right.at, left.at), reciprocal_for_division(w));
+    if (xl < 0) {
+        at = _mm256_add_epi32(at, _mm256_mullo_epi32(step, _mm256_set1_epi32(-xl)));
+        xl = 0;
+    }
+#if MIRELO_RANGECHECK
+    if (y < 0 || y >= frame_height || xl < 0 || xl + count > frame_width)
+        fatal("fill_wide_span: row %d columns %d..%d outside the target", y, xl, xl + count);
+#endif
+    // Depth as it is, the attributes as 8.8 lanes.
+    const __m256i to_lanes = _mm256_setr_epi32(0, W::shift - 8, W::shift - 8, W::shift - 8, W::shift - 8, W::shift - 8, 0, 0);
+    at = _mm256_srlv_epi32(at, to_lanes);
+    const __m256i pixel_step = _mm256_srlv_epi32(step, to_lanes);
+    Pixel* pixels = render_rows[y] + xl;
+    std::int32_t* depth = render_depth_rows[y] + xl;
+    if (count < 3) {   // quicker plainly than through the lanes
+        alignas(32) std::uint32_t first[8], steps[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(first), at);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(steps), pixel_step);
+        SpanPixels span = {pixels, depth, xl, count, std::int32_t(first[0]), std::int32_t(steps[0]), {}, {}};
+        for (int i = 0; i < max_attributes; ++i) {
+            span.a[i] = first[1 + i];
+            span.a_step[i] = steps[1 + i];
+        }
+        fill_pixels_reference<typename W::Plain>(state, span);
+        return;
+    }
+    constexpr int n = W::pixel_lanes;
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i lanes[n], steps[n];
+    for (int i = 0; i < n; ++i) {
+        steps[i] = _mm256_permutevar8x32_epi32(pixel_step, _mm256_set1_epi32(i));
+        lanes[i] = _mm256_add_epi32(_mm256_permutevar8x32_epi32(at, _mm256_set1_epi32(i)),
+                                    _mm256_mullo_epi32(steps[i], index));
+    }
+    int done = 0;
+    for (; done + 8 <= count; done += 8) {
+        fill_group8<W>(state, pixels + done, depth + done, lanes, _mm256_setzero_si256());
+        for (int i = 0; i < n; ++i)
+            lanes[i] = _mm256_add_epi32(lanes[i], _mm256_slli_epi32(steps[i], 3));
+    }
+    const int rest = count - done;
+    if (rest == 0)
+        return;
+    // The last group starts further left where it would leave the row; the span's
+    // pixels are then its lanes back .. back + rest - 1.
+    const int back = std::max(0, xl + done + 8 - frame_width);
+    if (back > 0)
+        for (int i = 0; i < n; ++i)
+            lanes[i] = _mm256_sub_epi32(lanes[i], _mm256_mullo_epi32(steps[i], _mm256_set1_epi32(back)));
+    const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(back), index),
+                                            _mm256_cmpgt_epi32(index, _mm256_set1_epi32(back + rest - 1)));
+    fill_group8<W>(state, pixels + done - back, depth + done - back, lanes, outside);
+}
+
+template <class W>
+[[gnu::target("avx2"), gnu::always_inline]] inline bool walk_wide_rows(const RasterState& state, WideEdge& long_edge,
+                                                                       WideEdge& short_edge, int y, int end)
+{
+    if (y < 0) {
+        const int skipped = std::min(end, 0) - y;
+        advance_wide(long_edge, skipped);
+        advance_wide(short_edge, skipped);
+        y += skipped;
+    }
+    for (; y < end; ++y) {
+        if (y >= frame_height)
+            return false;
+        if (short_edge.x < long_edge.x)
+            fill_wide_span<W>(state, y, short_edge, long_edge);
+        else
+            fill_wide_span<W>(state, y, long_edge, short_edge);
+        long_edge.at = _mm256_add_epi32(long_edge.at, long_edge.step);
+        long_edge.x += long_edge.x_step;
+        short_edge.at = _mm256_add_epi32(short_edge.at, short_edge.step);
+        short_edge.x += short_edge.x_step;
+    }
+    return true;
+}
+
+template <class W>
+[[gnu::target("avx2")]] void draw_wide_triangle(const RasterState& state)
+{
+    TriangleVertex *a = &TriangleSetup[0], *b = &TriangleSetup[1], *c = &TriangleSetup[2];
+    if (a->y > b->y)
+        std::swap(*a, *b);
+    if (b->y > c->y)
+        std::swap(*b, *c);
+    if (a->y > b->y)
+        std::swap(*a, *b);
+    const std::int32_t height = c->y - a->y;
+    if (height == 0)
+        return;
+    WideEdge long_edge = make_wide_edge<W>(*a, *c, height);
+    if (b->y != a->y) {
+        WideEdge upper = make_wide_edge<W>(*a, *b, b->y - a->y);
+        if (!walk_wide_rows<W>(state, long_edge, upper, a->y, b->y))
+            return;
+    }
+    if (c->y != b->y) {
+        WideEdge lower = make_wide_edge<W>(*b, *c, c->y - b->y);
+        walk_wide_rows<W>(state, long_edge, lower, b->y, c->y);
+    }
+}
+
+// The walker for Kind K, or its AVX2 copy where the processor has AVX2.
+template <Member M, std::uint32_t Mode, int Attributes, int Shift>
+void draw_fixed_triangle(const RasterState& state)
+{
+    if (simd_level >= SimdLevel::avx2)
+        draw_wide_triangle<Wide<M, Mode, Attributes, Shift>>(state);
+    else
+        draw_triangle<Fixed<M, Mode, Attributes, Shift>>(state);
+}
+#else
+template <Member M, std::uint32_t Mode, int Attributes, int Shift>
+void draw_fixed_triangle(const RasterState& state)
+{
+    draw_triangle<Fixed<M, Mode, Attributes, Shift>>(state);
+}
+#endif
+
 } // namespace
 
 void draw_textured_triangle(const Pixel* texture, std::uint32_t span_mode)
@@ -682,21 +814,21 @@ void draw_textured_triangle(const Pixel* texture, std::uint32_t span_mode)
     // Only the translucent mode reads the shade: the others skip its divisions.
     const RasterState state = {Member::textured, 16, span_mode == 1 ? 3 : 2, texture, nullptr, 0, span_mode, false};
     switch (span_mode) {
-    case 0: draw_triangle<Fixed<Member::textured, 0, 2, 16>>(state); break;
-    case 1: draw_triangle<Fixed<Member::textured, 1, 3, 16>>(state); break;
-    case 2: draw_triangle<Fixed<Member::textured, 2, 2, 16>>(state); break;
+    case 0: draw_fixed_triangle<Member::textured, 0, 2, 16>(state); break;
+    case 1: draw_fixed_triangle<Member::textured, 1, 3, 16>(state); break;
+    case 2: draw_fixed_triangle<Member::textured, 2, 2, 16>(state); break;
     default: break;
     }
 }
 
 void draw_envmapped_triangle(const Pixel* texture, const Pixel* env_texture)
 {
-    draw_triangle<Fixed<Member::envmapped, 0, 4, 16>>({Member::envmapped, 16, 4, texture, env_texture, 0, 0, false});
+    draw_fixed_triangle<Member::envmapped, 0, 4, 16>({Member::envmapped, 16, 4, texture, env_texture, 0, 0, false});
 }
 
 void draw_tinted_triangle(const Pixel* texture)
 {
-    draw_triangle<Fixed<Member::tinted, 0, 5, 8>>({Member::tinted, 8, 5, texture, nullptr, 0, 0, false});
+    draw_fixed_triangle<Member::tinted, 0, 5, 8>({Member::tinted, 8, 5, texture, nullptr, 0, 0, false});
 }
 
 void draw_flat_triangle(Pixel colour, std::uint32_t span_mode)
@@ -704,9 +836,9 @@ void draw_flat_triangle(Pixel colour, std::uint32_t span_mode)
     // Every mode but 0 is the translucent one.
     const RasterState state = {Member::flat, 16, span_mode == 0 ? 0 : 1, nullptr, nullptr, colour, span_mode, false};
     if (span_mode == 0)
-        draw_triangle<Fixed<Member::flat, 0, 0, 16>>(state);
+        draw_fixed_triangle<Member::flat, 0, 0, 16>(state);
     else
-        draw_triangle<Fixed<Member::flat, 1, 1, 16>>(state);
+        draw_fixed_triangle<Member::flat, 1, 1, 16>(state);
 }
 
 void draw_textured_triangle_reference(const Pixel* texture, std::uint32_t span_mode)
