@@ -192,4 +192,56 @@ TEST(Divisor, MatchesIntegerDivision)
     }
 }
 
+
+#if defined(__SSE2__)
+[[gnu::target("avx2")]] void divide_eight(const std::int32_t* n, double r, std::int32_t* q)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q),
+                        divide_lanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(n)), r));
+}
+#endif
+
+// The quotients by a raised double reciprocal, scalar and eight at a time, against the
+// division instruction: every divisor of the table and large ones past it; numerators
+// on and beside every small multiple and the largest multiples of both signs, the ends
+// of int32 and random ones. A reciprocal not raised fails here on exact quotients.
+TEST(RaisedReciprocal, MatchesIntegerDivision)
+{
+    std::mt19937 random{11};
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    std::vector<std::int32_t> divisors;
+    for (std::int32_t d = 1; d < reciprocal_limit + 4; ++d)
+        divisors.push_back(d);
+    for (std::int32_t d : {4095, 65535, 65536, 1 << 20, 1000003, highest - 1, highest})
+        divisors.push_back(d);
+    const bool packed = simd_level_supported() >= SimdLevel::avx2;
+    std::vector<std::int32_t> numerators;
+    for (std::int32_t d : divisors) {
+        const double r = reciprocal_for_division(d);
+        numerators = {0, 1, -1, lowest, lowest + 1, highest, highest - 1};
+        const std::int64_t top = highest / d;
+        for (std::int64_t k = 0; k <= top; k += (k < 300 || top - k < 300) ? 1 : 1 + (top - k) / 97)
+            for (std::int64_t off : {-1, 0, 1})
+                for (std::int64_t n : {k * d + off, -(k * d + off)})
+                    if (n >= lowest && n <= highest)
+                        numerators.push_back(std::int32_t(n));
+        for (int i = 0; i < 100; ++i)
+            numerators.push_back(std::int32_t(random()));
+        while (numerators.size() % 8 != 0)
+            numerators.push_back(0);
+        for (std::int32_t n : numerators)
+            ASSERT_EQ(divide_by_reciprocal(n, r), n / d) << n << " / " << d;
+#if defined(__SSE2__)
+        if (packed)
+            for (std::size_t i = 0; i < numerators.size(); i += 8) {
+                std::int32_t q[8];
+                divide_eight(&numerators[i], r, q);
+                for (int j = 0; j < 8; ++j)
+                    ASSERT_EQ(q[j], numerators[i + j] / d) << numerators[i + j] << " / " << d << ", packed";
+            }
+#endif
+    }
+}
+
 } // namespace
