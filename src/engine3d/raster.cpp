@@ -593,8 +593,13 @@ template <class W>
                            _mm256_and_si256(_mm256_srli_epi32(column, 8), _mm256_set1_epi32(0xFF)));
 }
 
+// Narrow: only lanes 0 .. 3 can draw, so only they are read (a four-lane gather is cheaper).
+template <bool Narrow>
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i gather8(const Pixel* texture, __m256i indices)
 {
+    if constexpr (Narrow)
+        return _mm256_zextsi128_si256(
+            _mm_i32gather_epi32(reinterpret_cast<const int*>(texture), _mm256_castsi256_si128(indices), 4));
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), indices, 4);
 }
 
@@ -617,8 +622,9 @@ template <class W>
 }
 
 // One group of eight pixels at pixels / depth: lanes[0] the depths, lanes[1 ..] the
-// attributes' 8.8 lanes; outside marks lanes that keep their pixel whatever the test.
-template <class W>
+// attributes' 8.8 lanes; outside marks lanes that keep their pixel whatever the test
+// (with Narrow, lanes 4 .. 7 among them).
+template <class W, bool Narrow = false>
 [[gnu::target("avx2"), gnu::always_inline]] inline void fill_group8(const RasterState& state, Pixel* pixels,
                                                                      std::int32_t* depth, const __m256i* lanes,
                                                                      __m256i outside)
@@ -636,7 +642,7 @@ template <class W>
     };
     const Pixel* texture = state.texture;
     if constexpr (W::member == Member::textured) {
-        const __m256i t = gather8(texture, texel_indices8(lanes[1], lanes[2]));
+        const __m256i t = gather8<Narrow>(texture, texel_indices8(lanes[1], lanes[2]));
         if constexpr (W::mode == 0) {
             draw(t);
         } else if constexpr (W::mode == 1) {
@@ -645,12 +651,12 @@ template <class W>
             _mm256_storeu_si256(pixels8, _mm256_adds_epu8(_mm256_loadu_si256(pixels8), _mm256_andnot_si256(fails, t)));
         }
     } else if constexpr (W::member == Member::envmapped) {
-        draw(_mm256_adds_epu8(gather8(texture, texel_indices8(lanes[2], lanes[1])),
-                              gather8(state.env_texture, texel_indices8(lanes[4], lanes[3]))));
+        draw(_mm256_adds_epu8(gather8<Narrow>(texture, texel_indices8(lanes[2], lanes[1])),
+                              gather8<Narrow>(state.env_texture, texel_indices8(lanes[4], lanes[3]))));
     } else if constexpr (W::member == Member::tinted) {
         // The factors as bytes B, G, R and a neutral 128 per pixel, unpacked like the
         // texel's bytes; byte times factor fits 16 bits and the pack saturates >> 7 at 255.
-        const __m256i t = gather8(texture, texel_indices8(lanes[2], lanes[1]));
+        const __m256i t = gather8<Narrow>(texture, texel_indices8(lanes[2], lanes[1]));
         const __m256i factors = _mm256_or_si256(
             _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(lanes[3], 8), _mm256_set1_epi32(0xFF)),
                             _mm256_and_si256(lanes[4], _mm256_set1_epi32(0xFF00))),
@@ -685,7 +691,9 @@ template <class W>
     if (count <= 0)
         return;
     __m256i at = left.at;
-    const __m256i step = divide_lanes<W::high_lanes>(_mm256_sub_epi32(right.at, left.at), reciprocal_for_division(w));
+    // One pixel from the left edge itself needs no steps.
+    const __m256i step = count == 1 && xl >= 0 ? _mm256_setzero_si256()
+                         : divide_lanes<W::high_lanes>(_mm256_sub_epi32(right.at, left.at), reciprocal_for_division(w));
     if (xl < 0) {
         at = _mm256_add_epi32(at, _mm256_mullo_epi32(step, _mm256_set1_epi32(-xl)));
         xl = 0;
@@ -737,7 +745,10 @@ template <class W>
             lanes[i] = _mm256_sub_epi32(lanes[i], _mm256_mullo_epi32(steps[i], _mm256_set1_epi32(back)));
     const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(back), index),
                                             _mm256_cmpgt_epi32(index, _mm256_set1_epi32(back + rest - 1)));
-    fill_group8<W>(state, pixels + done - back, depth + done - back, lanes, outside);
+    if (back == 0 && rest <= 4)
+        fill_group8<W, true>(state, pixels + done, depth + done, lanes, outside);
+    else
+        fill_group8<W>(state, pixels + done - back, depth + done - back, lanes, outside);
 }
 
 template <class W>
@@ -776,7 +787,12 @@ template <class W>
     if (a->y > b->y)
         std::swap(*a, *b);
     const std::int32_t height = c->y - a->y;
-    if (height == 0)
+    if (height == 0 || c->y <= 0 || a->y >= frame_height)
+        return;
+    // Wholly left or right of the target: every span is empty. Only where no corner's x
+    // wraps when shifted, so that the edges' x stays between their corners'.
+    const std::int32_t x_min = std::min({a->x, b->x, c->x}), x_max = std::max({a->x, b->x, c->x});
+    if (x_min > -(1 << 14) && x_max < (1 << 14) && (x_max <= 0 || x_min >= frame_width))
         return;
     WideEdge long_edge = make_wide_edge<W>(*a, *c, height);
     if (b->y != a->y) {
