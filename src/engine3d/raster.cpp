@@ -708,7 +708,7 @@ template <class W>
     const __m256i pixel_step = _mm256_srlv_epi32(step, to_lanes);
     Pixel* pixels = render_rows[y] + xl;
     std::int32_t* depth = render_depth_rows[y] + xl;
-    if (count < 3) {   // quicker plainly than through the lanes
+    if (count < 2) {   // quicker plainly than through the lanes
         alignas(32) std::uint32_t first[8], steps[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(first), at);
         _mm256_store_si256(reinterpret_cast<__m256i*>(steps), pixel_step);
@@ -722,7 +722,8 @@ template <class W>
     }
     constexpr int n = W::pixel_lanes;
     const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i lanes[n], steps[n];
+    __m256i lanes[n], steps[n];   // loops over them unrolled, so that they live in registers
+#pragma GCC unroll 8
     for (int i = 0; i < n; ++i) {
         steps[i] = _mm256_permutevar8x32_epi32(pixel_step, _mm256_set1_epi32(i));
         lanes[i] = _mm256_add_epi32(_mm256_permutevar8x32_epi32(at, _mm256_set1_epi32(i)),
@@ -731,6 +732,7 @@ template <class W>
     int done = 0;
     for (; done + 8 <= count; done += 8) {
         fill_group8<W>(state, pixels + done, depth + done, lanes, _mm256_setzero_si256());
+#pragma GCC unroll 8
         for (int i = 0; i < n; ++i)
             lanes[i] = _mm256_add_epi32(lanes[i], _mm256_slli_epi32(steps[i], 3));
     }
@@ -741,6 +743,7 @@ template <class W>
     // pixels are then its lanes back .. back + rest - 1.
     const int back = std::max(0, xl + done + 8 - frame_width);
     if (back > 0)
+#pragma GCC unroll 8
         for (int i = 0; i < n; ++i)
             lanes[i] = _mm256_sub_epi32(lanes[i], _mm256_mullo_epi32(steps[i], _mm256_set1_epi32(back)));
     const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(back), index),
