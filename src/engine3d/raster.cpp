@@ -593,13 +593,16 @@ template <class W>
                            _mm256_and_si256(_mm256_srli_epi32(column, 8), _mm256_set1_epi32(0xFF)));
 }
 
-// Narrow: only lanes 0 .. 3 can draw, so only they are read (a four-lane gather is cheaper).
+// Narrow: only lanes 0 .. 3 can draw, so only they are read, one by one (quicker than a gather here).
 template <bool Narrow>
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i gather8(const Pixel* texture, __m256i indices)
 {
-    if constexpr (Narrow)
-        return _mm256_zextsi128_si256(
-            _mm_i32gather_epi32(reinterpret_cast<const int*>(texture), _mm256_castsi256_si128(indices), 4));
+    if constexpr (Narrow) {
+        const __m128i i = _mm256_castsi256_si128(indices);
+        return _mm256_zextsi128_si256(_mm_setr_epi32(
+            std::int32_t(texture[_mm_cvtsi128_si32(i)]), std::int32_t(texture[_mm_extract_epi32(i, 1)]),
+            std::int32_t(texture[_mm_extract_epi32(i, 2)]), std::int32_t(texture[_mm_extract_epi32(i, 3)])));
+    }
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(texture), indices, 4);
 }
 
