@@ -1,5 +1,5 @@
-// Fill rate of each rasterizer member on full 320-wide spans, and one frame's
-// draw_object of about 3000 faces (transform included).
+// Fill rate of each rasterizer member on full 320-wide spans, the same members on many
+// small triangles, and one frame's draw_object of about 3000 faces (transform included).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -66,6 +66,49 @@ void BM_FillRate(benchmark::State& state)
 BENCHMARK(BM_FillRate)->DenseRange(textured0, flat1)->ArgName("member");
 // members: 0 textured opaque, 1 textured translucent, 2 textured additive, 3 envmapped,
 // 4 tinted, 5 flat opaque, 6 flat translucent
+
+// Small triangles, where the scenes spend most of their raster time: the per-edge and
+// per-span set-up, spans of a few pixels, many rows with no pixel at all. A fixed set of
+// 4096 (one seeded generator), a few pixels to about two dozen across, some partly off
+// the frame; the depth plane is cleared once, so later rounds also fail depth tests.
+void BM_SmallTriangles(benchmark::State& state)
+{
+    prepare();
+    clear_zbuffer();
+    constexpr int count = 4096;
+    static TriangleVertex corners[count][3];
+    std::uint32_t seed = 12345;
+    const auto next = [&](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + int((seed >> 8) % std::uint32_t(hi - lo + 1));
+    };
+    for (auto& triangle : corners) {
+        const int cx = next(-10, 330), cy = next(-10, 210), spread = next(1, 12);
+        for (TriangleVertex& p : triangle)
+            p = {cx + next(-spread, spread), cy + next(-spread, spread), next(0, 40), next(0, 4000), next(0, 4000),
+                 next(0, 255), next(0, 255), next(0, 255), next(0, 255), next(0, 255), next(0, 255)};
+    }
+    const int member = int(state.range(0));
+    for (auto _ : state) {
+        for (const auto& triangle : corners) {
+            TriangleSetup[0] = triangle[0];
+            TriangleSetup[1] = triangle[1];
+            TriangleSetup[2] = triangle[2];
+            switch (member) {
+            case textured0: draw_textured_triangle(Texture, 0); break;
+            case textured1: draw_textured_triangle(Texture, 1); break;
+            case textured2: draw_textured_triangle(Texture, 2); break;
+            case envmapped: draw_envmapped_triangle(Texture, Env); break;
+            case tinted: draw_tinted_triangle(Texture); break;
+            case flat0: draw_flat_triangle(0x00336699, 0); break;
+            case flat1: draw_flat_triangle(0x00336699, 1); break;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["triangles/s"] = benchmark::Counter(double(state.iterations()) * count, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SmallTriangles)->DenseRange(textured0, flat1)->ArgName("member");
 
 // A torus of 33 x 49 points (3072 single-sided textured faces) turning in front of the viewer.
 void BM_DrawObject3072Faces(benchmark::State& state)
