@@ -3,7 +3,8 @@
 // The walker is written once over a Kind: Dynamic reads the member, its attributes and
 // the span mode from the state and divides plainly (the reference, with the plain pixel
 // loops); Fixed<...> makes one copy per member and mode, with no switch and no attribute
-// loop left per span, and divides by a multiply.
+// loop left per span, and divides by a multiply. Where the processor has AVX2 a second
+// walker, Wide<...>, keeps depth and attributes packed in one register (see below).
 //
 // Edges and attributes are fixed point (16.16, or 24.8 for x, u, v and the colours of
 // the tinted member; depth always 16.16). Per pixel the attributes are stepped as 8.8
@@ -534,7 +535,7 @@ void draw_triangle(const RasterState& state)
 // Where the processor has AVX2, one more copy of the walker per member and mode keeps
 // an edge's or a span's depth and attributes together in one register, lanes z, a0 .. a4
 // (as gather_attributes orders them), two unused. Stepping an edge is one add, a span's
-// steps one packed division (divide_lanes), and every span from three pixels on goes in
+// steps one packed division (divide_lanes), and every span from two pixels on goes in
 // groups of eight, the last one with the lanes past the span kept, as for_each_group
 // does with four. It must draw what the walker above draws, byte for byte.
 
@@ -711,7 +712,7 @@ template <class W>
     const __m256i pixel_step = _mm256_srlv_epi32(step, to_lanes);
     Pixel* pixels = render_rows[y] + xl;
     std::int32_t* depth = render_depth_rows[y] + xl;
-    if (count < 2) {   // quicker plainly than through the lanes
+    if (count < 2) {   // one pixel: quicker plainly than through the lanes (measured)
         alignas(32) std::uint32_t first[8], steps[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(first), at);
         _mm256_store_si256(reinterpret_cast<__m256i*>(steps), pixel_step);
