@@ -222,6 +222,21 @@ void shade_water()
     }
 }
 
+// The first frame finds the textures where the precalculation left them, long out of
+// the caches, and the rasterizers wait on one scattered texel after another: read
+// through first, a read a cache line, they stream in at a fraction of that.
+volatile std::uint32_t warm_sink;   // the reads' only use: without it they would be dropped
+
+void read_through_textures()
+{
+    const Pixel* const textures[] = {SeaTexture, ColumnTexture, BlobTexture, ShellTexture, BlobGlowTexture};
+    std::uint32_t sum = 0;
+    for (const Pixel* texels : textures)
+        for (int i = 0; i < 256 * 256; i += 64 / int(sizeof(Pixel)))
+            sum += texels[i];
+    warm_sink = sum;
+}
+
 } // namespace
 
 void blob_sea_init()
@@ -246,6 +261,7 @@ void blob_sea_run()
 {
     // The bouncing balls' last picture, to fade in from.
     std::memcpy(CrossfadePicture, WorkFrame, sizeof CrossfadePicture);
+    read_through_textures();
     blob_sea_dissolve_started = 0;
     start_scene_timer();
     if (quit_requested)
