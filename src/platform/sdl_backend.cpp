@@ -555,24 +555,8 @@ void SdlBackend::show_screen()
     SDL_GetRendererOutputSize(renderer, &output_w, &output_h);
     View view = fit_view(output_w, output_h, options.show_whole_screen);
     SDL_Rect target{view.target.x, view.target.y, view.target.w, view.target.h};
-    // Black only around the picture, which covers the rest: a software renderer
-    // clears by writing every pixel of the output, and a window the picture fills
-    // has no border at all.
-    SDL_Rect borders[4];
-    int border_count = 0;
-    const int right = target.x + target.w, below = target.y + target.h;
-    if (target.y > 0)
-        borders[border_count++] = {0, 0, output_w, target.y};
-    if (below < output_h)
-        borders[border_count++] = {0, below, output_w, output_h - below};
-    if (target.x > 0)
-        borders[border_count++] = {0, target.y, target.x, target.h};
-    if (right < output_w)
-        borders[border_count++] = {right, target.y, output_w - right, target.h};
-    if (border_count > 0) {
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderFillRects(renderer, borders, border_count);
-    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &target);
     if (key_help_shown) {
         if (key_help && key_help_height != output_h)
