@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 
 #include "data/modules.h"
 #include "platform/desktop.h"
+#include "platform/screen_upload.h"
 #include "platform/sdl_music.h"
 
 namespace mirelo {
@@ -113,6 +116,58 @@ TEST(PresentStats, CountsLateIntervalsAndTheWorstButNotAPause)
     EXPECT_NEAR(stats.worst_ms, 100.0, 1e-9);
     stats.add(6213334);                       // exactly 20 ms is not late
     EXPECT_EQ(stats.late, 2);
+}
+
+// The screen converted for the texture: every path gives the texel order's bytes
+// and 255 for each pixel of the rectangle, whatever its width (the packed loops'
+// steps and the tails after them), and touches nothing beyond it. The source ends
+// where the rectangle does, against a page that may not be read (as the screen's
+// last row ends its buffer with --screen), so a load past it stops the test.
+TEST(PackScreen, EveryPathWritesThePixelsAndNothingElse)
+{
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE)), room = 4 * page;
+    auto* pages = static_cast<std::uint8_t*>(mmap(nullptr, room + page, PROT_READ | PROT_WRITE,
+                                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + room, page, PROT_NONE), 0);
+    const int widths[] = {1, 3, 4, 5, 7, 8, 9, 10, 11, 15, 16, 17, 21, 31, 32, 33, 640, 800};
+    const int height = 3, source_pad = 5, target_pad = 3;   // pitches of no special alignment
+    for (int p = 0; p <= int(pack_path_supported()); ++p) {
+        for (int bytes : {3, 4}) {
+            for (TexelOrder order : {TexelOrder::bgrx, TexelOrder::rgbx}) {
+                for (int width : widths) {
+                    SCOPED_TRACE(testing::Message() << "path " << p << ", " << bytes << " bytes, "
+                                                    << (order == TexelOrder::bgrx ? "bgrx" : "rgbx") << ", width "
+                                                    << width);
+                    const int source_pitch = bytes * width + source_pad, target_pitch = 4 * width + target_pad;
+                    const std::size_t source_size = std::size_t(height - 1) * source_pitch + bytes * width;
+                    ASSERT_LE(source_size, room);
+                    std::uint8_t* source = pages + room - source_size;
+                    for (std::size_t i = 0; i < source_size; ++i)
+                        source[i] = std::uint8_t(i * 37 + (i >> 8) * 11 + 1);
+                    std::vector<std::uint8_t> target(std::size_t(height) * target_pitch, 0x5A);
+                    pack_screen(source, source_pitch, bytes, target.data(), target_pitch, width, height, order,
+                                PackPath(p));
+                    int wrong = 0;
+                    for (int y = 0; y < height; ++y) {
+                        for (int x = 0; x < target_pitch; ++x) {
+                            int channel = x % 4;   // B, G, R in the source
+                            if (order == TexelOrder::rgbx && channel != 3)
+                                channel = 2 - channel;
+                            std::uint8_t want = 0x5A;
+                            if (x < 4 * width)
+                                want = channel == 3 ? 255
+                                                    : source[std::size_t(y) * source_pitch + bytes * (x / 4) + channel];
+                            if (target[std::size_t(y) * target_pitch + x] != want && wrong++ < 4)
+                                ADD_FAILURE() << "row " << y << ", byte " << x;
+                        }
+                    }
+                    EXPECT_EQ(wrong, 0);
+                }
+            }
+        }
+    }
+    munmap(pages, room + page);
 }
 
 // The music as the window player plays it: through the sound device where there is

@@ -22,6 +22,7 @@
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/platform_local.h"
+#include "platform/screen_upload.h"
 #include "platform/sdl_music.h"
 #include "platform/sdl_overlay.h"
 #include "platform/simulated_show.h"
@@ -44,6 +45,23 @@ std::int64_t monotonic_ns()
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The byte order a renderer keeps its textures in, so that uploads are copies. SDL's
+// OpenGL renderer asks for RGBA8 storage; Mesa's drivers then store R, G, B, A and
+// swap every B, G, R, X upload pixel by pixel (a sixth of the player's main thread
+// under its software GL), while other drivers and renderers take B, G, R, X as it is.
+TexelOrder stored_texel_order(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strcmp(info.name, "opengl") != 0)
+        return TexelOrder::bgrx;
+    // The renderer's context is current on this thread once it is created.
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned gl_version = 0x1F02;
+    const char* version = get_string ? reinterpret_cast<const char*>(get_string(gl_version)) : nullptr;
+    return version && std::strstr(version, "Mesa") ? TexelOrder::rgbx : TexelOrder::bgrx;
 }
 
 class SdlBackend final : public StoppableBackend {
@@ -121,6 +139,8 @@ private:
     std::vector<std::uint8_t> screen;
     bool repaint = false;
     bool full_screen = false;
+    TexelOrder texel_order = TexelOrder::bgrx;     // the texture's, chosen with the renderer
+    PackPath upload_path = pack_path_supported();   // the widest path that converts the screen for it
 
     bool paused = false;
     // The tick clock counts nanoseconds from ticks_origin (moved on by every pause and
@@ -470,7 +490,10 @@ bool SdlBackend::display_create_surface()
 {
     if (!renderer || !bpp)
         return false;
-    Uint32 format = bpp == 24 ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_XRGB8888;   // bytes B, G, R (, X)
+    // Four bytes a texel whatever the screen's depth, in the order the renderer keeps
+    // (show_screen widens a 24-bit screen itself).
+    texel_order = stored_texel_order(renderer);
+    Uint32 format = texel_order == TexelOrder::bgrx ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_XBGR8888;
     texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, shown.w, shown.h);
     if (!texture) {
         display_error = SDL_GetError();
@@ -516,8 +539,18 @@ void SdlBackend::show_screen()
         return;   // the screen stays black from the count-down's end to --from
     // Only the part shown goes up: outside the picture area the screen stays black.
     const int pitch = screen_width * bytes_per_pixel();
-    SDL_UpdateTexture(texture, nullptr, screen.data() + std::size_t(shown.y) * pitch + std::size_t(shown.x) * bytes_per_pixel(),
-                      pitch);
+    const std::uint8_t* first = screen.data() + std::size_t(shown.y) * pitch + std::size_t(shown.x) * bytes_per_pixel();
+    if (bpp == 32 && texel_order == TexelOrder::bgrx) {
+        SDL_UpdateTexture(texture, nullptr, first, pitch);
+    } else {
+        void* texels = nullptr;
+        int texel_pitch = 0;
+        if (SDL_LockTexture(texture, nullptr, &texels, &texel_pitch) == 0) {
+            pack_screen(first, pitch, bytes_per_pixel(), static_cast<std::uint8_t*>(texels), texel_pitch, shown.w,
+                        shown.h, texel_order, upload_path);
+            SDL_UnlockTexture(texture);
+        }
+    }
     int output_w = 0, output_h = 0;
     SDL_GetRendererOutputSize(renderer, &output_w, &output_h);
     View view = fit_view(output_w, output_h, options.show_whole_screen);
@@ -549,18 +582,13 @@ std::int64_t SdlBackend::now_ns() const
 
 void SdlBackend::wait_until(std::int64_t due)
 {
-    // Sleep to just short of the deadline, then spin the rest: the kernel wakes a
-    // sleeper up to a few tenths of a millisecond late, so the spin stays short and
-    // the player leaves the processor idle between frames.
-    constexpr std::int64_t spin_ns = 300000;
-    std::int64_t wake = due - spin_ns;
-    if (now_ns() < wake) {
-        std::int64_t at = wake + clock_origin;
-        timespec t{time_t(at / 1000000000), long(at % 1000000000)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-        }
-    }
-    while (now_ns() < due) {
+    // One sleep to the deadline itself, never a spin: the kernel wakes a sleeper a
+    // tenth of a millisecond or two late (0.15 ms on average on the test machine, a
+    // hundredth of a refresh), while spinning that away cost a tenth of the player's
+    // main thread. A deadline on the grid does not carry lateness to the next one.
+    std::int64_t at = due + clock_origin;
+    timespec t{time_t(at / 1000000000), long(at % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
     }
 }
 
