@@ -42,21 +42,27 @@ void set_screen_triangle()
 
 enum Member { textured0, textured1, textured2, envmapped, tinted, flat0, flat1 };
 
+// TriangleSetup with the rasterizer member the benchmark's argument names.
+void draw_member(int member)
+{
+    switch (member) {
+    case textured0: draw_textured_triangle(Texture, 0); break;
+    case textured1: draw_textured_triangle(Texture, 1); break;
+    case textured2: draw_textured_triangle(Texture, 2); break;
+    case envmapped: draw_envmapped_triangle(Texture, Env); break;
+    case tinted: draw_tinted_triangle(Texture); break;
+    case flat0: draw_flat_triangle(0x00336699, 0); break;
+    case flat1: draw_flat_triangle(0x00336699, 1); break;
+    }
+}
+
 void BM_FillRate(benchmark::State& state)
 {
     prepare();
     const int member = int(state.range(0));
     for (auto _ : state) {
         set_screen_triangle();
-        switch (member) {
-        case textured0: draw_textured_triangle(Texture, 0); break;
-        case textured1: draw_textured_triangle(Texture, 1); break;
-        case textured2: draw_textured_triangle(Texture, 2); break;
-        case envmapped: draw_envmapped_triangle(Texture, Env); break;
-        case tinted: draw_tinted_triangle(Texture); break;
-        case flat0: draw_flat_triangle(0x00336699, 0); break;
-        case flat1: draw_flat_triangle(0x00336699, 1); break;
-        }
+        draw_member(member);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 64000);   // items/s reads as pixels/s
@@ -94,15 +100,7 @@ void BM_SmallTriangles(benchmark::State& state)
             TriangleSetup[0] = triangle[0];
             TriangleSetup[1] = triangle[1];
             TriangleSetup[2] = triangle[2];
-            switch (member) {
-            case textured0: draw_textured_triangle(Texture, 0); break;
-            case textured1: draw_textured_triangle(Texture, 1); break;
-            case textured2: draw_textured_triangle(Texture, 2); break;
-            case envmapped: draw_envmapped_triangle(Texture, Env); break;
-            case tinted: draw_tinted_triangle(Texture); break;
-            case flat0: draw_flat_triangle(0x00336699, 0); break;
-            case flat1: draw_flat_triangle(0x00336699, 1); break;
-            }
+            draw_member(member);
         }
         benchmark::ClobberMemory();
     }

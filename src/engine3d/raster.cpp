@@ -505,8 +505,9 @@ template <class K>
     return true;
 }
 
-template <class K>
-void draw_triangle(const RasterState& state)
+// TriangleSetup's corners by y, in place. The swaps move whole records, and the next
+// face sees them: draw_object leaves the fields it does not set as they were.
+[[gnu::always_inline]] inline void sort_setup_by_y()
 {
     TriangleVertex *a = &TriangleSetup[0], *b = &TriangleSetup[1], *c = &TriangleSetup[2];
     if (a->y > b->y)
@@ -515,6 +516,13 @@ void draw_triangle(const RasterState& state)
         std::swap(*b, *c);
     if (a->y > b->y)
         std::swap(*a, *b);
+}
+
+template <class K>
+void draw_triangle(const RasterState& state)
+{
+    sort_setup_by_y();
+    const TriangleVertex *a = &TriangleSetup[0], *b = &TriangleSetup[1], *c = &TriangleSetup[2];
     const std::int32_t height = c->y - a->y;
     if (height == 0)
         return;
@@ -786,13 +794,8 @@ template <class W>
 template <class W>
 [[gnu::target("avx2")]] void draw_wide_triangle(const RasterState& state)
 {
-    TriangleVertex *a = &TriangleSetup[0], *b = &TriangleSetup[1], *c = &TriangleSetup[2];
-    if (a->y > b->y)
-        std::swap(*a, *b);
-    if (b->y > c->y)
-        std::swap(*b, *c);
-    if (a->y > b->y)
-        std::swap(*a, *b);
+    sort_setup_by_y();
+    const TriangleVertex *a = &TriangleSetup[0], *b = &TriangleSetup[1], *c = &TriangleSetup[2];
     const std::int32_t height = c->y - a->y;
     if (height == 0 || c->y <= 0 || a->y >= frame_height)
         return;
