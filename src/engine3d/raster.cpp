@@ -57,8 +57,6 @@ template <Member M, std::uint32_t Mode, int Attributes, int Shift>
 struct Fixed {
     static constexpr bool reference = false;
     static constexpr int attribute_count = Attributes;
-    static constexpr Member fixed_member = M;
-    static constexpr std::uint32_t fixed_mode = Mode;
     static constexpr Member member(const RasterState&) { return M; }
     static constexpr std::uint32_t span_mode(const RasterState&) { return Mode; }
     static constexpr int attributes(const RasterState&) { return Attributes; }
