@@ -99,6 +99,34 @@ TEST(TurnPoint, PackedMatchesPlain)
     });
 }
 
+// Runs of 0 to 13 points sharing one turn, so that every remainder past the groups
+// of four comes up: each must land where turn_point puts it alone, and the record
+// after the run must stay as it was.
+TEST(TurnPoints, RunsMatchOnePointAtATime)
+{
+    std::mt19937 random(12);
+    std::uniform_int_distribution<std::int32_t> small(-16383, 16383), any(INT32_MIN, INT32_MAX);
+    std::uniform_real_distribution<float> fraction(-300.0f, 300.0f);
+    at_every_level([&](int level) {
+        for (int round = 0; round < 2000; ++round) {
+            const int count = round % 14;
+            const PointTurn turn = round % 3 == 0 ? make_point_turn(float(round % 9 * 64), 0.0f, float(round % 5 * 32))
+                                                  : make_point_turn(fraction(random), fraction(random), fraction(random));
+            const bool wide = round % 7 == 0;
+            std::vector<MeshVertex> points(count + 1);
+            for (MeshVertex& p : points)
+                p = wide ? MeshVertex{any(random), any(random), any(random)}
+                         : MeshVertex{small(random), small(random), small(random)};
+            std::vector<MeshVertex> turned = points;
+            turn_points(turned.data(), count, turn);
+            for (int i = 0; i < count; ++i)
+                ASSERT_TRUE(same_vertex(turned[i], turn_point(points[i].x, points[i].y, points[i].z, turn)))
+                    << "level " << level << ", round " << round << ", point " << i;
+            ASSERT_TRUE(same_vertex(turned[count], points[count])) << "level " << level << ", round " << round;
+        }
+    });
+}
+
 // Random meshes of 0 to 40 records (so every remainder past the groups of eight)
 // with coordinates kept, after scale and translation, inside the +-16383 that the
 // products need, through random views, both modes and every depth factor the scenes

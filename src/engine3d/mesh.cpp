@@ -75,9 +75,50 @@ MeshVertex turn_point_packed(std::int32_t x, std::int32_t y, std::int32_t z, con
     return {_mm_cvtsi128_si32(x3y3), _mm_cvtsi128_si32(_mm_shuffle_epi32(x3y3, 1)),
             _mm_cvtsi128_si32(_mm_shuffle_epi32(y2z2, 1))};
 }
+
+// Four points at once in the lanes of double registers, each lane the scalar form's
+// products and sums in its order: the same roundings, so the same integers.
+[[gnu::target("avx2")]] void turn_points_fours(MeshVertex* points, int count, const PointTurn& t)
+{
+    const __m256d ca = _mm256_set1_pd(t.ca), sa = _mm256_set1_pd(t.sa), cb = _mm256_set1_pd(t.cb);
+    const __m256d sb = _mm256_set1_pd(t.sb), cc = _mm256_set1_pd(t.cc), sc = _mm256_set1_pd(t.sc);
+    for (int i = 0; i + 4 <= count; i += 4) {
+        const MeshVertex* p = points + i;
+        const __m128i xi = _mm_setr_epi32(p[0].x, p[1].x, p[2].x, p[3].x);
+        const __m128i yi = _mm_setr_epi32(p[0].y, p[1].y, p[2].y, p[3].y);
+        const __m128i zi = _mm_setr_epi32(p[0].z, p[1].z, p[2].z, p[3].z);
+        const __m256d x = _mm256_cvtepi32_pd(xi), y = _mm256_cvtepi32_pd(yi), z = _mm256_cvtepi32_pd(zi);
+        const __m256d x1 = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(x, cb), _mm256_mul_pd(z, sb))));
+        const __m256d z1 = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_mul_pd(z, cb), _mm256_mul_pd(x, sb))));
+        const __m128i y2i = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_mul_pd(y, ca), _mm256_mul_pd(z1, sa)));
+        const __m128i z2 = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(y, sa), _mm256_mul_pd(z1, ca)));
+        const __m256d y2 = _mm256_cvtepi32_pd(y2i);
+        const __m128i x3 = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_mul_pd(x1, cc), _mm256_mul_pd(y2, sc)));
+        const __m128i y3 = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(x1, sc), _mm256_mul_pd(y2, cc)));
+        alignas(16) std::int32_t xs[4], ys[4], zs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x3);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y3);
+        _mm_store_si128(reinterpret_cast<__m128i*>(zs), z2);
+        for (int k = 0; k < 4; ++k)
+            points[i + k] = {xs[k], ys[k], zs[k]};
+    }
+}
 #endif
 
 } // namespace
+
+void turn_points(MeshVertex* points, int count, const PointTurn& turn)
+{
+    int done = 0;
+#if defined(__SSE2__)
+    if (simd_level >= SimdLevel::avx2) {
+        turn_points_fours(points, count, turn);
+        done = count & ~3;
+    }
+#endif
+    for (int i = done; i < count; ++i)
+        points[i] = turn_point(points[i].x, points[i].y, points[i].z, turn);
+}
 
 PointTurn make_point_turn(float angle_x, float angle_y, float angle_z)
 {

@@ -132,19 +132,24 @@ const RingTable Rings = make_ring_table();
 // Reads the ring emitter's state.
 void emit_figure_ring(std::int32_t x0, std::int32_t drop, std::int32_t z0, std::int32_t rx, std::int32_t rz)
 {
-    const PointTurn& turn = segment_turn();
+    MeshVertex ring[figure_ring_points];
+    for (int i = 0; i < figure_ring_points; ++i)
+        ring[i] = {truncate_to_int(rx * Rings.ring_cos[i] + x0), ring_pivot - drop,
+                   truncate_to_int(rz * Rings.ring_sin[i] + z0)};
+    turn_points(ring, figure_ring_points, segment_turn());
+    std::int32_t heights[figure_ring_points];          // the texture's rows come from the scaled height
+    for (int i = 0; i < figure_ring_points; ++i) {
+        const MeshVertex p = ring[i];
+        heights[i] = (p.y + ring_offset_y - ring_pivot) * 14 - 250;
+        ring[i] = {(p.x + ring_offset_x) * 15, heights[i], (p.z + ring_offset_z) * 15};
+    }
+    turn_points(ring, figure_ring_points, figure_lean);
     for (int i = 0; i < figure_ring_points; ++i, ++vertex_count) {
-        const std::int32_t x = truncate_to_int(rx * Rings.ring_cos[i] + x0);
-        const std::int32_t z = truncate_to_int(rz * Rings.ring_sin[i] + z0);
-        const MeshVertex p = turn_point(x, ring_pivot - drop, z, turn);
-        const std::int32_t x1 = (p.x + ring_offset_x) * 15;
-        const std::int32_t y1 = (p.y + ring_offset_y - ring_pivot) * 14 - 250;
-        const std::int32_t z1 = (p.z + ring_offset_z) * 15;
-        const MeshVertex q = turn_point(x1, y1, z1, figure_lean);
+        const MeshVertex q = ring[i];
         FinaleVertices[vertex_count] = {q.x, truncate_to_int(double(q.y) - double(figure_lift)), q.z};
         VertexColours[vertex_count * 3] = figure_shade;
         if (figure_texcoord_flag == 1.0f)
-            FinaleTexCoords[vertex_count] = {32 * i, y1 / 14, 0};
+            FinaleTexCoords[vertex_count] = {32 * i, heights[i] / 14, 0};
     }
 }
 
@@ -245,12 +250,12 @@ void build_spikes_and_hall(std::uint8_t with_hall)
     PointTurn bends[spike_rings];
     for (int j = 0; j < spike_rings; ++j)               // the tips bend most
         bends[j] = make_point_turn(float((j * j / 4) * sway), 0.0f, 0.0f);
-    for (int s = 0; s < spike_count; ++s) {
-        const SpikeRecord& spike = SpikeTable[s];
-        const PointTurn place = make_point_turn(float(spike.angle_x), float(spike.angle_y), float(spike.angle_z));
-        for (int j = 0; j < spike_rings; ++j) {
-            const std::int32_t r = truncate_to_int(1300 * Rings.spike_radius_sin[j]);
-            for (int k = 0; k < spike_points; ++k, ++vertex_count) {
+    // Every spike's ring j bends alike, so each ring of all eight is turned at once.
+    MeshVertex bent[spike_rings][spike_count * spike_points];
+    for (int j = 0; j < spike_rings; ++j) {
+        const std::int32_t r = truncate_to_int(1300 * Rings.spike_radius_sin[j]);
+        for (int s = 0; s < spike_count; ++s)
+            for (int k = 0; k < spike_points; ++k) {
                 double x, z;
                 if (s < 4) {
                     x = 1.7 * r * Rings.spike_cos[0][k];
@@ -259,12 +264,24 @@ void build_spikes_and_hall(std::uint8_t with_hall)
                     x = -1.7 * r * Rings.spike_cos[1][k];
                     z = r * Rings.spike_sin[1][k];
                 }
-                const MeshVertex bent = turn_point(truncate_to_int(x), -j * spike.spacing, truncate_to_int(z), bends[j]);
-                const MeshVertex p = turn_point(bent.x, bent.y, bent.z, place);
-                FinaleVertices[vertex_count] = {p.x + spike.x, p.y + spike.y, p.z + spike.z};
+                bent[j][s * spike_points + k] = {truncate_to_int(x), -j * SpikeTable[s].spacing, truncate_to_int(z)};
+            }
+        turn_points(bent[j], spike_count * spike_points, bends[j]);
+    }
+    for (int s = 0; s < spike_count; ++s) {
+        const SpikeRecord& spike = SpikeTable[s];
+        MeshVertex* points = FinaleVertices + vertex_count;
+        for (int j = 0; j < spike_rings; ++j)
+            for (int k = 0; k < spike_points; ++k)
+                points[j * spike_points + k] = bent[j][s * spike_points + k];
+        turn_points(points, spike_rings * spike_points, make_point_turn(float(spike.angle_x), float(spike.angle_y),
+                                                                         float(spike.angle_z)));
+        for (int j = 0; j < spike_rings; ++j)
+            for (int k = 0; k < spike_points; ++k, ++vertex_count) {
+                MeshVertex& p = FinaleVertices[vertex_count];
+                p = {p.x + spike.x, p.y + spike.y, p.z + spike.z};
                 FinaleTexCoords[vertex_count] = {64 * k, 30 * j, 0};
             }
-        }
     }
     if (with_hall != 1)
         return;
