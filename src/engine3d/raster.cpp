@@ -790,10 +790,9 @@ template <class W>
 }
 
 template <class W>
-[[gnu::target("avx2")]] void draw_wide_triangle(const RasterState& state)
+[[gnu::target("avx2"), gnu::always_inline]] inline void draw_wide_sorted(const RasterState& state, const TriangleVertex* a,
+                                                                         const TriangleVertex* b, const TriangleVertex* c)
 {
-    sort_setup_by_y();
-    const TriangleVertex *a = &TriangleSetup[0], *b = &TriangleSetup[1], *c = &TriangleSetup[2];
     const std::int32_t height = c->y - a->y;
     if (height == 0 || c->y <= 0 || a->y >= frame_height)
         return;
@@ -811,6 +810,29 @@ template <class W>
     if (c->y != b->y) {
         WideEdge lower = make_wide_edge<W>(*b, *c, c->y - b->y);
         walk_wide_rows<W>(state, long_edge, lower, b->y, c->y);
+    }
+}
+
+// Sorted as sort_setup_by_y sorts, through pointers; the records take their sorted
+// places once the triangle is drawn. Moved first, they would be read back whole just
+// after draw_object stored them field by field, and such a wide load waits for those
+// stores to reach the cache.
+template <class W>
+[[gnu::target("avx2")]] void draw_wide_triangle(const RasterState& state)
+{
+    const TriangleVertex *a = &TriangleSetup[0], *b = &TriangleSetup[1], *c = &TriangleSetup[2];
+    if (a->y > b->y)
+        std::swap(a, b);
+    if (b->y > c->y)
+        std::swap(b, c);
+    if (a->y > b->y)
+        std::swap(a, b);
+    draw_wide_sorted<W>(state, a, b, c);
+    if (a != &TriangleSetup[0] || b != &TriangleSetup[1]) {
+        const TriangleVertex first = *a, second = *b, third = *c;
+        TriangleSetup[0] = first;
+        TriangleSetup[1] = second;
+        TriangleSetup[2] = third;
     }
 }
 
