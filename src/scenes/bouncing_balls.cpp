@@ -4,6 +4,7 @@
 // corners with a white flash at each cut, then circles the room on the balls' centre.
 #include "scenes/bouncing_balls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -198,8 +199,11 @@ void place_balls(float spin, const BallCentre* balls)
 {
     const float spin_y = float(1.3 * double(spin)), spin_z = float(1.7 * double(spin));
     const PointTurn turn = make_point_turn(spin, spin_y, spin_z);
+    MeshVertex turned[sphere_point_count];
+    std::copy_n(BallShape, sphere_point_count, turned);
+    turn_points(turned, sphere_point_count, turn);
     for (int k = 0; k < sphere_point_count; ++k) {
-        const MeshVertex p = turn_point(BallShape[k].x, BallShape[k].y, BallShape[k].z, turn);
+        const MeshVertex p = turned[k];
         for (int b = 0; b < ball_count; ++b)
             SceneVertices[first_ball_vertex + sphere_point_count * b + k] = {p.x + balls[b].x, p.y + balls[b].height,
                                                                              p.z + balls[b].y};

@@ -4,6 +4,7 @@
 // dissolves to black.
 #include "scenes/chain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -103,8 +104,9 @@ void sway_links(float a)
         const PointTurn turn = make_point_turn(float(13 * std::sin(t * 0.010416666666666666)),
                                     float(160 * std::sin(t * 0.012048192771084338)),
                                     float(13 * std::sin(t * 0.013888888888888888)));
-        for (int k = 0; k < link_vertex_count; ++k, ++n)
-            ChainVertices[n] = turn_point(ChainRestVertices[n].x, ChainRestVertices[n].y, ChainRestVertices[n].z, turn);
+        std::copy_n(ChainRestVertices + n, link_vertex_count, ChainVertices + n);
+        turn_points(ChainVertices + n, link_vertex_count, turn);
+        n += link_vertex_count;
     }
 }
 

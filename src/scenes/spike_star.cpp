@@ -2,6 +2,7 @@
 // camera orbits it, and every arm tip sprays a stream of short-lived orange sparks.
 #include "scenes/spike_star.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #if defined(__SSE2__)
@@ -98,10 +99,8 @@ void sway_arms(double a)
             const float angle_y = float(200 * std::sin(pi * (a + y0 / 25) * 0.01282051282051282) / d);
             const float angle_z = float(150 * std::sin(pi * (a + z0 / 24) * 0.015384615384615384) / d);
             const PointTurn turn = make_point_turn(angle_x, angle_y, angle_z);   // the ring's points share it
-            for (int k = ring; k < ring + points_per_ring; ++k) {
-                const MeshVertex& p = StarRestVertices[k];
-                StarVertices[k] = turn_point(p.x, p.y, p.z, turn);
-            }
+            std::copy_n(StarRestVertices + ring, points_per_ring, StarVertices + ring);
+            turn_points(StarVertices + ring, points_per_ring, turn);
         }
     }
 }

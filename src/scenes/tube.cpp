@@ -56,19 +56,19 @@ void build_tube()
         const float tilt = float(i - 16) * 0.5f;
         const float turn = float(double(8.0f) * (i - 16) * double(twist));
         const PointTurn tilting = make_point_turn(0.0f, 0.0f, tilt), turning = make_point_turn(0.0f, turn, 0.0f);
+        MeshVertex* row = TubeVertices + tube_columns * i;
         for (int j = 0; j < tube_columns; ++j) {
-            const int n = tube_columns * i + j;
             std::int32_t radius = r;
             if ((i & 1) && (j & 1))
                 radius += 36;
             if (i == 0 || i == tube_rows - 1)
                 radius = 0;
-            const MeshVertex tilted = turn_point(truncate_to_int(radius * spoke_cos[j] + 50), 26 * (16 - i),
-                                                 truncate_to_int(radius * spoke_sin[j]), tilting);
-            TubeVertices[n] = turn_point(tilted.x, tilted.y, tilted.z, turning);
-            TubeTexCoords[n].u = 10 * j;
-            TubeTexCoords[n].v = 16 * i;
+            row[j] = {truncate_to_int(radius * spoke_cos[j] + 50), 26 * (16 - i), truncate_to_int(radius * spoke_sin[j])};
+            TubeTexCoords[tube_columns * i + j].u = 10 * j;
+            TubeTexCoords[tube_columns * i + j].v = 16 * i;
         }
+        turn_points(row, tube_columns, tilting);    // the row's points share both turns
+        turn_points(row, tube_columns, turning);
     }
 }
 
