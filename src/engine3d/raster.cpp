@@ -733,11 +733,14 @@ template <class W>
     constexpr int n = W::pixel_lanes;
     const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i lanes[n], steps[n];   // loops over them unrolled, so that they live in registers
+    // Each lane broadcast from memory: a load, where a permutation would wait for the shuffle unit.
+    alignas(32) std::int32_t at_lanes[8], step_lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at_lanes), at);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(step_lanes), pixel_step);
 #pragma GCC unroll 8
     for (int i = 0; i < n; ++i) {
-        steps[i] = _mm256_permutevar8x32_epi32(pixel_step, _mm256_set1_epi32(i));
-        lanes[i] = _mm256_add_epi32(_mm256_permutevar8x32_epi32(at, _mm256_set1_epi32(i)),
-                                    _mm256_mullo_epi32(steps[i], index));
+        steps[i] = _mm256_set1_epi32(step_lanes[i]);
+        lanes[i] = _mm256_add_epi32(_mm256_set1_epi32(at_lanes[i]), _mm256_mullo_epi32(steps[i], index));
     }
     int done = 0;
     for (; done + 8 <= count; done += 8) {
