@@ -503,23 +503,37 @@ template <class K>
     return true;
 }
 
-// TriangleSetup's corners by y, in place. The swaps move whole records, and the next
-// face sees them: draw_object leaves the fields it does not set as they were.
-[[gnu::always_inline]] inline void sort_setup_by_y()
+struct SetupOrder { const TriangleVertex *a, *b, *c; };
+
+// TriangleSetup's corners by y, as pointers to its records.
+[[gnu::always_inline]] inline SetupOrder setup_by_y()
 {
-    TriangleVertex *a = &TriangleSetup[0], *b = &TriangleSetup[1], *c = &TriangleSetup[2];
+    const TriangleVertex *a = &TriangleSetup[0], *b = &TriangleSetup[1], *c = &TriangleSetup[2];
     if (a->y > b->y)
-        std::swap(*a, *b);
+        std::swap(a, b);
     if (b->y > c->y)
-        std::swap(*b, *c);
+        std::swap(b, c);
     if (a->y > b->y)
-        std::swap(*a, *b);
+        std::swap(a, b);
+    return {a, b, c};
+}
+
+// The records moved into that order. The next face sees them so: draw_object leaves
+// the fields it does not set as they were.
+[[gnu::always_inline]] inline void put_setup_in_order(const SetupOrder& order)
+{
+    if (order.a == &TriangleSetup[0] && order.b == &TriangleSetup[1])
+        return;
+    const TriangleVertex first = *order.a, second = *order.b, third = *order.c;
+    TriangleSetup[0] = first;
+    TriangleSetup[1] = second;
+    TriangleSetup[2] = third;
 }
 
 template <class K>
 void draw_triangle(const RasterState& state)
 {
-    sort_setup_by_y();
+    put_setup_in_order(setup_by_y());
     const TriangleVertex *a = &TriangleSetup[0], *b = &TriangleSetup[1], *c = &TriangleSetup[2];
     const std::int32_t height = c->y - a->y;
     if (height == 0)
@@ -816,27 +830,15 @@ template <class W>
     }
 }
 
-// Sorted as sort_setup_by_y sorts, through pointers; the records take their sorted
-// places once the triangle is drawn. Moved first, they would be read back whole just
-// after draw_object stored them field by field, and such a wide load waits for those
-// stores to reach the cache.
+// The records take their sorted places once the triangle is drawn. Moved first, they
+// would be read back whole just after draw_object stored them field by field, and such
+// a wide load waits for those stores to reach the cache.
 template <class W>
 [[gnu::target("avx2")]] void draw_wide_triangle(const RasterState& state)
 {
-    const TriangleVertex *a = &TriangleSetup[0], *b = &TriangleSetup[1], *c = &TriangleSetup[2];
-    if (a->y > b->y)
-        std::swap(a, b);
-    if (b->y > c->y)
-        std::swap(b, c);
-    if (a->y > b->y)
-        std::swap(a, b);
-    draw_wide_sorted<W>(state, a, b, c);
-    if (a != &TriangleSetup[0] || b != &TriangleSetup[1]) {
-        const TriangleVertex first = *a, second = *b, third = *c;
-        TriangleSetup[0] = first;
-        TriangleSetup[1] = second;
-        TriangleSetup[2] = third;
-    }
+    const SetupOrder order = setup_by_y();
+    draw_wide_sorted<W>(state, order.a, order.b, order.c);
+    put_setup_in_order(order);
 }
 
 // The walker for Kind K, or its AVX2 copy where the processor has AVX2.
