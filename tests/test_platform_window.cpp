@@ -37,7 +37,7 @@ struct OwnXServer {
             char fd[16];
             std::snprintf(fd, sizeof fd, "%d", fds[1]);
             std::freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "1280x720x24", "-nolisten", "tcp", nullptr);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "1280x720x24", "-noreset", "-nolisten", "tcp", nullptr);
             _exit(127);
         }
         close(fds[1]);

@@ -64,7 +64,8 @@ if [ "${2:-}" != --inside ]; then
     # ---- --from headless, the reference for the window below
     "$mirelo" --quiet --from 1:5:0 --to 1:5:4 --frames lit || fail "headless --from 1:5:0"
     "$mirelo" --quiet --from scene:10 --to 2:11:4 --frames balls || fail "headless --from scene:10"
-    exec timeout 1500 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$script" "$mirelo" --inside "$work"
+    # -noreset: a start during the reset that follows the last client is refused.
+    exec timeout 1500 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$script" "$mirelo" --inside "$work"
 fi
 
 cd "$work" || exit 1

@@ -14,8 +14,11 @@ if [ "${2:-}" != --inside ]; then
     for tool in xvfb-run xdotool import convert identify; do
         command -v $tool >/dev/null || fail "$tool is missing (make deps installs it)"
     done
+    # -noreset: an X server resets when its last client leaves, and a program
+    # that connects during the reset (the next start here, on a busy machine)
+    # is refused and falls back to no display.
     for size in 1920x1080 1366x768 1024x768; do
-        timeout 300 xvfb-run -a -s "-screen 0 ${size}x24" bash "$0" "$mirelo" --inside "$size" || exit 1
+        timeout 300 xvfb-run -a -s "-screen 0 ${size}x24 -noreset" bash "$0" "$mirelo" --inside "$size" || exit 1
     done
     exit 0
 fi

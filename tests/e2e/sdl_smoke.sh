@@ -22,7 +22,8 @@ if [ "${2:-}" != --inside ]; then
     echo "sdl_smoke: no display: message and status 1"
     # An 8-bit display opens a window but no renderer: the message box may never be
     # seen, so the program gives up on it after a while, or at once on SIGTERM.
-    out=$(timeout 60 xvfb-run -a -s "-screen 0 1024x768x8" bash -c '
+    # -noreset: a start during the reset that follows the last client is refused.
+    out=$(timeout 60 xvfb-run -a -s "-screen 0 1024x768x8 -noreset" bash -c '
         "$1" 2>&1 & p=$!
         sleep 3; kill -TERM $p
         for i in $(seq 30); do kill -0 $p 2>/dev/null || break; sleep 0.1; done
@@ -32,12 +33,12 @@ if [ "${2:-}" != --inside ]; then
     grep -q "status=1" <<<"$out" || fail "8-bit display: not exit status 1 after SIGTERM: $out"
     grep -q "DirectDraw Init FAILED" <<<"$out" || fail "8-bit display: no failure message: $out"
     start=$(date +%s)
-    out=$(timeout 60 xvfb-run -a -s "-screen 0 1024x768x8" "$mirelo" 2>&1)
+    out=$(timeout 60 xvfb-run -a -s "-screen 0 1024x768x8 -noreset" "$mirelo" 2>&1)
     status=$?
     [ $status -eq 1 ] || fail "8-bit display: exit status $status, expected 1: $out"
     [ $(( $(date +%s) - start )) -le 30 ] || fail "8-bit display: the program waited more than 30 s"
     echo "sdl_smoke: 8-bit display: message, status 1, after SIGTERM at once and unattended within 30 s"
-    exec timeout 300 xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" "$mirelo" --inside
+    exec timeout 300 xvfb-run -a -s "-screen 0 1280x720x24 -noreset" bash "$0" "$mirelo" --inside
 fi
 
 work=$(mktemp -d)
