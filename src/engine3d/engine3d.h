@@ -65,8 +65,9 @@ void rotate_point(std::int32_t x, std::int32_t y, std::int32_t z, float angle_x,
 struct PointTurn { double ca, sa, cb, sb, cc, sc; };
 PointTurn make_point_turn(float angle_x, float angle_y, float angle_z);
 MeshVertex turn_point(std::int32_t x, std::int32_t y, std::int32_t z, const PointTurn& turn);
-// turn_point on each of count points in place.
-void turn_points(MeshVertex* points, int count, const PointTurn& turn);
+// turn_point on each of count points, from one array into another (the same one: in place).
+void turn_points(const MeshVertex* from, MeshVertex* to, int count, const PointTurn& turn);
+inline void turn_points(MeshVertex* points, int count, const PointTurn& turn) { turn_points(points, points, count, turn); }
 void subdivide_octahedron();
 void weld_vertices();
 // GenVertices[0, gen_vertex_count) and GenFaces[0, 3 * gen_face_count) afterwards. Build

@@ -78,12 +78,12 @@ MeshVertex turn_point_packed(std::int32_t x, std::int32_t y, std::int32_t z, con
 
 // Four points at once in the lanes of double registers, each lane the scalar form's
 // products and sums in its order: the same roundings, so the same integers.
-[[gnu::target("avx2")]] void turn_points_fours(MeshVertex* points, int count, const PointTurn& t)
+[[gnu::target("avx2")]] void turn_points_fours(const MeshVertex* from, MeshVertex* to, int count, const PointTurn& t)
 {
     const __m256d ca = _mm256_set1_pd(t.ca), sa = _mm256_set1_pd(t.sa), cb = _mm256_set1_pd(t.cb);
     const __m256d sb = _mm256_set1_pd(t.sb), cc = _mm256_set1_pd(t.cc), sc = _mm256_set1_pd(t.sc);
     for (int i = 0; i + 4 <= count; i += 4) {
-        const MeshVertex* p = points + i;
+        const MeshVertex* p = from + i;   // read whole before the four are written, so from may be to
         const __m128i xi = _mm_setr_epi32(p[0].x, p[1].x, p[2].x, p[3].x);
         const __m128i yi = _mm_setr_epi32(p[0].y, p[1].y, p[2].y, p[3].y);
         const __m128i zi = _mm_setr_epi32(p[0].z, p[1].z, p[2].z, p[3].z);
@@ -100,24 +100,24 @@ MeshVertex turn_point_packed(std::int32_t x, std::int32_t y, std::int32_t z, con
         _mm_store_si128(reinterpret_cast<__m128i*>(ys), y3);
         _mm_store_si128(reinterpret_cast<__m128i*>(zs), z2);
         for (int k = 0; k < 4; ++k)
-            points[i + k] = {xs[k], ys[k], zs[k]};
+            to[i + k] = {xs[k], ys[k], zs[k]};
     }
 }
 #endif
 
 } // namespace
 
-void turn_points(MeshVertex* points, int count, const PointTurn& turn)
+void turn_points(const MeshVertex* from, MeshVertex* to, int count, const PointTurn& turn)
 {
     int done = 0;
 #if defined(__SSE2__)
     if (simd_level >= SimdLevel::avx2) {
-        turn_points_fours(points, count, turn);
+        turn_points_fours(from, to, count, turn);
         done = count & ~3;
     }
 #endif
     for (int i = done; i < count; ++i)
-        points[i] = turn_point(points[i].x, points[i].y, points[i].z, turn);
+        to[i] = turn_point(from[i].x, from[i].y, from[i].z, turn);
 }
 
 PointTurn make_point_turn(float angle_x, float angle_y, float angle_z)

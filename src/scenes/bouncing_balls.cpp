@@ -4,7 +4,6 @@
 // corners with a white flash at each cut, then circles the room on the balls' centre.
 #include "scenes/bouncing_balls.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -200,8 +199,7 @@ void place_balls(float spin, const BallCentre* balls)
     const float spin_y = float(1.3 * double(spin)), spin_z = float(1.7 * double(spin));
     const PointTurn turn = make_point_turn(spin, spin_y, spin_z);
     MeshVertex turned[sphere_point_count];
-    std::copy_n(BallShape, sphere_point_count, turned);
-    turn_points(turned, sphere_point_count, turn);
+    turn_points(BallShape, turned, sphere_point_count, turn);
     for (int k = 0; k < sphere_point_count; ++k) {
         const MeshVertex p = turned[k];
         for (int b = 0; b < ball_count; ++b)

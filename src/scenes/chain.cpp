@@ -4,7 +4,6 @@
 // dissolves to black.
 #include "scenes/chain.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -104,8 +103,7 @@ void sway_links(float a)
         const PointTurn turn = make_point_turn(float(13 * std::sin(t * 0.010416666666666666)),
                                     float(160 * std::sin(t * 0.012048192771084338)),
                                     float(13 * std::sin(t * 0.013888888888888888)));
-        std::copy_n(ChainRestVertices + n, link_vertex_count, ChainVertices + n);
-        turn_points(ChainVertices + n, link_vertex_count, turn);
+        turn_points(ChainRestVertices + n, ChainVertices + n, link_vertex_count, turn);
         n += link_vertex_count;
     }
 }

@@ -2,7 +2,6 @@
 // camera orbits it, and every arm tip sprays a stream of short-lived orange sparks.
 #include "scenes/spike_star.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 #if defined(__SSE2__)
@@ -99,8 +98,7 @@ void sway_arms(double a)
             const float angle_y = float(200 * std::sin(pi * (a + y0 / 25) * 0.01282051282051282) / d);
             const float angle_z = float(150 * std::sin(pi * (a + z0 / 24) * 0.015384615384615384) / d);
             const PointTurn turn = make_point_turn(angle_x, angle_y, angle_z);   // the ring's points share it
-            std::copy_n(StarRestVertices + ring, points_per_ring, StarVertices + ring);
-            turn_points(StarVertices + ring, points_per_ring, turn);
+            turn_points(StarRestVertices + ring, StarVertices + ring, points_per_ring, turn);
         }
     }
 }
